@@ -1,0 +1,35 @@
+#pragma once
+// The parsed command line: the file to open or convert, the optional
+// target, and the conversion switches.
+
+#include <string>
+
+class CPelorandCommandLineInfo {
+public:
+    // The framework's part of the record.
+    enum ShellCommand { FileNew, FileOpen, AppRegister, AppUnregister, FileNothing };
+    std::string m_strFileName;          // first non-switch parameter, as typed
+    ShellCommand m_nShellCommand = FileNew;
+    bool m_bRunEmbedded = false;
+    bool m_bRunAutomated = false;
+    bool m_bShowHelp = false;           // --help
+    bool m_bShowVersion = false;        // --version
+
+    // Ours.
+    bool m_bExport = false;
+    bool m_bImport = false;
+    int m_nFormatTag = 0;               // 0 none, 1 PCM, 6 A-law, 7 mu-law
+    std::string m_strSource;
+    std::string m_strTarget;
+    bool m_bVisible = false;            // "visi": recorded only
+    bool m_bQuit = false;               // "quit": recorded only
+
+    // One parameter, switch marker already removed when isSwitch.
+    void ParseParam(const std::string& param, bool isSwitch, bool isLast);
+    // Every argument in order (argv[1..]), deciding what is a switch.
+    void ParseCommandLine(int argc, const char* const* argv);
+
+    bool HasConversionSwitch() const { return m_bExport || m_bImport || m_nFormatTag != 0; }
+
+    static std::string GetSwitchValue(const std::string& param);
+};

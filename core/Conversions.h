@@ -1,0 +1,34 @@
+#pragma once
+// Whole-file conversions with their result codes, empty wave files,
+// temporary file names and the messages of the result codes.
+
+#include <string>
+
+#include "core/SoundFormat.h"
+
+inline constexpr int CONV_OK = 0;
+inline constexpr int CONV_NO_SOURCE = 1;
+inline constexpr int CONV_NO_MEMORY = 11;
+inline constexpr int CONV_FILE_IO = 20;
+inline constexpr int CONV_SOURCE_MISSING = 21;
+inline constexpr int CONV_READ_FAILED = 23;
+inline constexpr int CONV_WRITE_FAILED = 24;
+inline constexpr int CONV_BAD_SOURCE_FORMAT = 31;
+inline constexpr int CONV_BAD_TARGET_FORMAT = 32;
+inline constexpr int CONV_BAD_SOURCE_TYPE = 33;
+inline constexpr int CONV_BAD_TARGET_TYPE = 34;
+inline constexpr int CONV_SAME_FORMAT = 35;
+
+// Converts the wave file `source` to the tag of `targetFormat`, writing
+// `target`, or converting in place when `target` is empty.
+int ConvertWaveFile(const std::string& source, const WAVEFORMATEX& targetFormat,
+                    const std::string& target);
+// Raw G.711 file (law `tag`, 6 or 7) to a wave file.
+int ImportRawFile(const std::string& source, int tag, const std::string& target);
+// The data chunk of a wave file, bit-reversed, as a raw file.
+int ExportRawFile(const std::string& source, const std::string& target);
+// A wave file of the tag's standard format with no sound (58 bytes).
+int CreateEmptyWaveFile(const std::string& path, int tag);
+// A new, empty file named "Pel..." in the temporary folder; empty on failure.
+std::string MakeTempFileName();
+const char* GetConvertErrorText(int code);

@@ -1,0 +1,38 @@
+#pragma once
+// The media control interface: one waveaudio device type driven by command
+// strings ("open", "play", "record", "save", ... with aliases), playing and
+// recording through the sound server. Callable from the UI thread; end-of-play
+// notices are delivered on the sound thread to the receiver named with the
+// command, which forwards them to its own thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Flags of an end-of-play notice.
+inline constexpr unsigned MCI_NOTIFY_SUCCESSFUL = 0x0001;
+inline constexpr unsigned MCI_NOTIFY_SUPERSEDED = 0x0002;
+inline constexpr unsigned MCI_NOTIFY_ABORTED = 0x0004;
+inline constexpr unsigned MCI_NOTIFY_FAILURE = 0x0008;
+
+class IMciNotifyReceiver {
+public:
+    // Called once per "notify" command when it ends (on the sound thread).
+    virtual void OnMciNotify(unsigned flags, unsigned deviceId) = 0;
+
+protected:
+    ~IMciNotifyReceiver() = default;
+};
+
+inline constexpr std::size_t MCI_REPLY_MAX = 511;
+
+// Sends one command string. Returns 0 on success or an error code; `reply`
+// (when given) is emptied and then receives the text reply, at most
+// MCI_REPLY_MAX characters.
+unsigned long MciSendString(std::string_view command, std::string* reply,
+                            IMciNotifyReceiver* receiver);
+// The text of an error code; false for 0 or a code the engine does not know.
+bool MciGetErrorString(unsigned long code, std::string& text);
+// A path as one quoted argument: "..." with \" for a quote and \\ for a
+// backslash, so that no file name can change what a command does.
+std::string MciQuotePath(std::string_view path);
