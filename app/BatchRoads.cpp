@@ -1,0 +1,117 @@
+#include "app/BatchRoads.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "core/Conversions.h"
+#include "core/FileServices.h"
+#include "core/SoundFiles.h"
+
+namespace {
+
+// The last component of a path; only '/' separates on this platform.
+std::string_view NameOf(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool HasDot(std::string_view name)
+{
+    return name.find('.') != std::string_view::npos;
+}
+
+// The text after the name's last '.', lower-cased; empty without a '.'.
+std::string ExtensionOf(std::string_view name)
+{
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    std::string ext(name.substr(dot + 1));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+// Wave files are recognised by this extension, in any letter case.
+std::string WaveExtension()
+{
+    return GetFormatExtension(WAVE_FORMAT_PCM);
+}
+
+// Where import and export write: the given target, or the source with the
+// extension `ext` in place of its own; a name without a '.' gets ".ext".
+std::string NameTarget(const std::string& path, const std::string& target, const std::string& ext)
+{
+    if (target.empty()) {
+        if (!HasDot(NameOf(path)))
+            return path + "." + ext;
+        return path.substr(0, path.rfind('.') + 1) + ext;
+    }
+    if (!HasDot(NameOf(target)))
+        return target + "." + ext;
+    return target;
+}
+
+// Import and export write their target directly, so a target that is the
+// source itself (under any name) would destroy it.
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ignored;
+    return std::filesystem::equivalent(a, b, ignored);
+}
+
+int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path,
+                   const std::string& sourceExt)
+{
+    if (sourceExt != WaveExtension())
+        return CONV_BAD_SOURCE_TYPE;
+    if (!info.m_strTarget.empty() && ExtensionOf(NameOf(info.m_strTarget)) != WaveExtension())
+        return CONV_BAD_TARGET_TYPE;
+    WAVEFORMATEX format;
+    GetDefaultFormat(format, info.m_nFormatTag);
+    return ConvertWaveFile(path, format, info.m_strTarget);
+}
+
+int RunExportRoad(const CPelorandCommandLineInfo& info, const std::string& path)
+{
+    const int tag = ReadWaveFormat(path);
+    if (tag == 0)
+        return CONV_BAD_SOURCE_FORMAT;
+    const std::string target = NameTarget(path, info.m_strTarget, GetFormatExtension(tag));
+    if (IsSameFile(path, target))
+        return CONV_BAD_TARGET_TYPE;
+    return ExportRawFile(path, target);
+}
+
+int RunImportRoad(const CPelorandCommandLineInfo& info, const std::string& path)
+{
+    const int tag = GetRawFileType(NameOf(path));
+    const std::string target = NameTarget(path, info.m_strTarget, WaveExtension());
+    if (IsSameFile(path, target))
+        return CONV_BAD_TARGET_TYPE;
+    return ImportRawFile(path, tag, target);
+}
+
+}  // namespace
+
+OpenRoad RunOpenRoad(const CPelorandCommandLineInfo& info, const std::string& path, int& exitCode)
+{
+    if (!files::Exists(path)) {
+        exitCode = CONV_SOURCE_MISSING;
+        return OpenRoad::Done;
+    }
+    // The convert road is tested first: a valid format overrules import and export.
+    if (info.m_nFormatTag != 0)
+        exitCode = RunConvertRoad(info, path, ExtensionOf(NameOf(path)));
+    else if (info.m_bExport)
+        exitCode = RunExportRoad(info, path);
+    else if (info.m_bImport)
+        exitCode = RunImportRoad(info, path);
+    else
+        return OpenRoad::OpenDocument;
+    return OpenRoad::Done;
+}

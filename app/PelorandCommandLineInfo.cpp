@@ -1,0 +1,126 @@
+#include "app/PelorandCommandLineInfo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+std::string Trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(kWhiteSpace);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string ToLower(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// The framework's own words are compared whole, ignoring case.
+bool IsWord(std::string_view param, std::string_view word)
+{
+    return ToLower(param) == word;
+}
+
+}  // namespace
+
+std::string CPelorandCommandLineInfo::GetSwitchValue(const std::string& param)
+{
+    const std::string text = Trim(param);
+    const auto separator = text.find_first_of(":=");
+    return separator == std::string::npos ? std::string() : text.substr(separator + 1);
+}
+
+void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitch, bool isLast)
+{
+    // The framework's part first, on the parameter as it came.
+    if (isSwitch) {
+        if (IsWord(param, "embedding")) {
+            m_bRunEmbedded = true;
+            m_nShellCommand = FileNothing;
+        } else if (IsWord(param, "automation")) {
+            m_bRunAutomated = true;
+            m_nShellCommand = FileNothing;
+        } else if (IsWord(param, "help")) {
+            m_bShowHelp = true;
+        } else if (IsWord(param, "version")) {
+            m_bShowVersion = true;
+        }
+    } else if (m_strFileName.empty()) {
+        m_strFileName = param;
+    }
+    if (isLast && m_nShellCommand == FileNew && !m_strFileName.empty())
+        m_nShellCommand = FileOpen;
+
+    if (!isSwitch) {
+        // Paths keep the case they were typed in: the file system tells case apart.
+        std::string path = Trim(param);
+        if (m_strSource.empty())
+            m_strSource = std::move(path);
+        else
+            m_strTarget = std::move(path);
+        return;
+    }
+
+    const std::string p = ToLower(Trim(param));
+    const std::string key = p.substr(0, 4);
+    if (key == "impo") {
+        m_bImport = true;
+        m_bExport = false;
+        m_nFormatTag = 0;
+    } else if (key == "expo") {
+        m_bExport = true;
+        m_bImport = false;
+        m_nFormatTag = 0;
+    } else if (key == "form") {
+        m_nFormatTag = 0;
+        const std::string value = GetSwitchValue(p);
+        if (value == "alaw")
+            m_nFormatTag = 6;
+        else if (value == "ulaw")
+            m_nFormatTag = 7;
+        else if (value == "pcm")
+            m_nFormatTag = 1;
+    } else if (key == "visi") {
+        m_bVisible = true;
+    } else if (key == "quit") {
+        m_bQuit = true;
+    }
+}
+
+void CPelorandCommandLineInfo::ParseCommandLine(int argc, const char* const* argv)
+{
+    // Decide first what is a switch, so that the last parameter is known even
+    // when the command line ends with "--".
+    std::vector<std::pair<std::string, bool>> params;
+    bool switchesEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (switchesEnded) {
+            params.emplace_back(arg, false);
+        } else if (arg == "--") {
+            switchesEnded = true;   // everything after it names a file
+        } else if (arg.starts_with('-')) {
+            const auto start = std::min(arg.find_first_not_of('-'), arg.size());
+            params.emplace_back(arg.substr(start), true);   // every leading '-' dropped
+        } else if (arg.starts_with('/') && arg.find('/', 1) == std::string_view::npos) {
+            // "/format:alaw" is a switch; "/home/me/a.wav" is a file.
+            params.emplace_back(arg.substr(1), true);
+        } else {
+            params.emplace_back(arg, false);
+        }
+    }
+    for (std::size_t i = 0; i < params.size(); ++i)
+        ParseParam(params[i].first, params[i].second, i + 1 == params.size());
+}

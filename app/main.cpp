@@ -1,0 +1,120 @@
+// Entry point: parses the whole command line first, runs a batch conversion
+// without ever touching the window toolkit, and loads the window part only
+// when a window is wanted.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/BatchRoads.h"
+#include "app/GuiModule.h"
+#include "app/PelorandCommandLineInfo.h"
+#include "app/Version.h"
+#include "core/Conversions.h"
+
+#ifndef PELORAND_GUI_MODULE
+#define PELORAND_GUI_MODULE "pelorand-gui.so"
+#endif
+
+namespace {
+
+// Exit code when the window part cannot be loaded (no result code uses it).
+constexpr int kNoWindowPart = 2;
+
+std::string ProgramName(const char* argv0)
+{
+    const std::string name = argv0 ? std::filesystem::path(argv0).filename().string() : "";
+    return name.empty() ? "pelorand" : name;
+}
+
+void PrintUsage()
+{
+    std::printf(
+        "Usage: pelorand [SOURCE [TARGET]] [SWITCH]...\n"
+        "\n"
+        "Without a conversion switch, opens the wave file SOURCE in the window.\n"
+        "With one, converts SOURCE without a window and ends with the result code:\n"
+        "  --import                raw G.711 file (.ulw mu-law, else A-law) to a wave file\n"
+        "  --export                A-law or mu-law wave file to a raw file (.alw, .ulw)\n"
+        "  --format=alaw|ulaw|pcm  wave file to that format, in place or into TARGET,\n"
+        "                          which must end in .wav\n"
+        "Import and export write TARGET, or SOURCE with the new extension; a TARGET\n"
+        "without a '.' gets the extension added. Switches begin with '-', '--' or\n"
+        "'/' (without a further '/'); their first four letters count, in any case;\n"
+        "a value follows ':' or '='. Everything after \"--\" names files.\n"
+        "  --help                  show this text\n"
+        "  --version               show the version\n"
+        "\n"
+        "Exit codes:\n");
+    for (int code : {CONV_OK, CONV_NO_SOURCE, CONV_NO_MEMORY, CONV_FILE_IO, CONV_SOURCE_MISSING,
+                     CONV_WRITE_FAILED, CONV_BAD_SOURCE_FORMAT, CONV_BAD_TARGET_FORMAT,
+                     CONV_BAD_SOURCE_TYPE, CONV_BAD_TARGET_TYPE, CONV_SAME_FORMAT})
+        std::printf("  %2d  %s\n", code, GetConvertErrorText(code));
+}
+
+std::filesystem::path ExecutableFolder()
+{
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path(".") : self.parent_path();
+}
+
+// The window module sits beside the program in the build tree and in
+// ../lib/pelorand once installed.
+int RunWindow(int argc, char** argv, const CPelorandCommandLineInfo& info)
+{
+    const auto folder = ExecutableFolder();
+    std::string errors;
+    for (const auto& candidate : {folder / PELORAND_GUI_MODULE,
+                                  folder / ".." / "lib" / "pelorand" / PELORAND_GUI_MODULE}) {
+        if (!std::filesystem::exists(candidate))
+            continue;
+        // Never unloaded: the toolkit keeps state until the process ends.
+        if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
+            if (auto entry = reinterpret_cast<PelorandGuiEntry>(dlsym(module, kGuiEntryName)))
+                return entry(argc, argv, &info);
+        }
+        const char* error = dlerror();
+        errors = error ? error : "";
+        break;
+    }
+    std::fprintf(stderr, "%s: cannot load the window part: %s\n", ProgramName(argv[0]).c_str(),
+                 errors.empty() ? PELORAND_GUI_MODULE " not found" : errors.c_str());
+    return kNoWindowPart;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CPelorandCommandLineInfo info;
+    info.ParseCommandLine(argc, argv);
+
+    if (info.m_bShowHelp) {
+        PrintUsage();
+        return 0;
+    }
+    if (info.m_bShowVersion) {
+        std::puts(kPelorandVersionText);
+        return 0;
+    }
+    // Started by the desktop as a server: nothing to show, nothing to open.
+    if (info.m_bRunEmbedded || info.m_bRunAutomated)
+        return 0;
+
+    // A named file takes its road here, before any window exists: a conversion,
+    // or a missing file, ends the run with the result code.
+    if (info.m_nShellCommand == CPelorandCommandLineInfo::FileOpen) {
+        int exitCode = 0;
+        if (RunOpenRoad(info, info.m_strFileName, exitCode) == OpenRoad::Done) {
+            if (exitCode != CONV_OK)
+                std::fprintf(stderr, "%s: %s: %s\n", ProgramName(argv[0]).c_str(),
+                             info.m_strFileName.c_str(), GetConvertErrorText(exitCode));
+            return exitCode;
+        }
+    }
+    return RunWindow(argc, argv, info);
+}

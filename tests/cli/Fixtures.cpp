@@ -1,0 +1,132 @@
+#include "Fixtures.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+void Put16(Bytes& out, unsigned value)
+{
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+void Put32(Bytes& out, std::uint32_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+void PutId(Bytes& out, const char (&id)[5])
+{
+    out.insert(out.end(), id, id + 4);
+}
+
+void PutChunk(Bytes& out, const char (&id)[5], const Bytes& body)
+{
+    PutId(out, id);
+    Put32(out, static_cast<std::uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    if (body.size() % 2)
+        out.push_back(0);
+}
+
+Bytes Form(const Bytes& chunks)
+{
+    Bytes out;
+    PutId(out, "RIFF");
+    Put32(out, static_cast<std::uint32_t>(4 + chunks.size()));
+    PutId(out, "WAVE");
+    out.insert(out.end(), chunks.begin(), chunks.end());
+    return out;
+}
+
+Bytes Format(int tag, int channels, int rate, int bits, bool withCbSize)
+{
+    const int blockAlign = channels * bits / 8;
+    Bytes fmt;
+    Put16(fmt, tag);
+    Put16(fmt, channels);
+    Put32(fmt, rate);
+    Put32(fmt, rate * blockAlign);
+    Put16(fmt, blockAlign);
+    Put16(fmt, bits);
+    if (withCbSize)
+        Put16(fmt, 0);
+    return fmt;
+}
+
+}  // namespace
+
+Bytes StandardWave(int tag, const Bytes& data)
+{
+    const int bits = tag == 1 ? 16 : 8;
+    Bytes fact;
+    Put32(fact, static_cast<std::uint32_t>(data.size() * 8 / bits));
+    Bytes chunks;
+    PutChunk(chunks, "fmt ", Format(tag, 1, 8000, bits, true));
+    PutChunk(chunks, "fact", fact);
+    PutChunk(chunks, "data", data);
+    return Form(chunks);
+}
+
+Bytes PlainPcmWave(const Bytes& data, int channels, int rate)
+{
+    Bytes chunks;
+    PutChunk(chunks, "fmt ", Format(1, channels, rate, 16, false));
+    PutChunk(chunks, "data", data);
+    return Form(chunks);
+}
+
+Bytes Repeat(std::uint8_t value, std::size_t count)
+{
+    return Bytes(count, value);
+}
+
+Bytes ToBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+void WriteBytes(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+Bytes ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, Bytes> ListFiles(const std::filesystem::path& folder)
+{
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(folder).string()] = ReadBytes(entry.path());
+    }
+    return files;
+}
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelcli-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    m_path = pattern;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Small sound files built byte by byte, and the folders the cases run in.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A wave file in the layout the program writes: 18-byte standard "fmt ",
+// "fact", "data" and a pad byte when the data length is odd.
+Bytes StandardWave(int tag, const Bytes& data);
+// A linear PCM wave as other tools write it: 16-byte "fmt ", no "fact".
+Bytes PlainPcmWave(const Bytes& data, int channels = 1, int rate = 8000);
+// `count` bytes of `value`.
+Bytes Repeat(std::uint8_t value, std::size_t count);
+Bytes ToBytes(const std::string& text);
+
+void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadBytes(const std::filesystem::path& path);
+// Every regular file below `folder`, by its path relative to it.
+std::map<std::string, Bytes> ListFiles(const std::filesystem::path& folder);
+
+// A new empty folder, removed with everything in it at the end of the scope.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};

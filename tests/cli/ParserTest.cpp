@@ -1,0 +1,109 @@
+// What the command line means: switch words, values, source and target.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/PelorandCommandLineInfo.h"
+
+namespace {
+
+using Info = CPelorandCommandLineInfo;
+
+// Every field that differs from a fresh record, in a fixed order.
+std::string Describe(const Info& info)
+{
+    std::string text;
+    const auto add = [&text](bool set, const std::string& word) {
+        if (set)
+            text += (text.empty() ? "" : " ") + word;
+    };
+    add(!info.m_strFileName.empty(), "file[" + info.m_strFileName + "]");
+    add(info.m_nShellCommand == Info::FileOpen, "open");
+    add(info.m_nShellCommand == Info::FileNothing, "nothing");
+    add(info.m_nShellCommand == Info::AppRegister || info.m_nShellCommand == Info::AppUnregister,
+        "register");
+    add(info.m_bImport, "import");
+    add(info.m_bExport, "export");
+    add(info.m_nFormatTag != 0, "tag" + std::to_string(info.m_nFormatTag));
+    add(!info.m_strSource.empty(), "source[" + info.m_strSource + "]");
+    add(!info.m_strTarget.empty(), "target[" + info.m_strTarget + "]");
+    add(info.m_bRunEmbedded, "embedded");
+    add(info.m_bRunAutomated, "automated");
+    add(info.m_bShowHelp, "help");
+    add(info.m_bShowVersion, "version");
+    add(info.m_bVisible, "visible");
+    add(info.m_bQuit, "quit");
+    return text;
+}
+
+std::string Parse(const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv{"pelorand"};
+    for (const auto& arg : args)
+        argv.push_back(arg.c_str());
+    Info info;
+    info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    return Describe(info);
+}
+
+TEST(CommandLineTest, ParsesEveryParameterInOrder)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, ""},
+        {{"a.wav"}, "file[a.wav] open source[a.wav]"},
+        {{"a.wav", "/format:alaw"}, "file[a.wav] open tag6 source[a.wav]"},
+        {{"--format=ULAW", "A.WAV", "Out.WAV"}, "file[A.WAV] open tag7 source[A.WAV] target[Out.WAV]"},
+        {{"a", "b", "c"}, "file[a] open source[a] target[c]"},
+        // As typed for the file to open; trimmed for source and target.
+        {{" b.wav ", " T.wav\t"}, "file[ b.wav ] open source[b.wav] target[T.wav]"},
+        // The last of import, export and format decides ...
+        {{"-import", "--EXPORT"}, "export"},
+        {{"--export", "/import"}, "import"},
+        {{"--format:alaw", "--import"}, "import"},
+        {{"/format:pcm", "-expo"}, "export"},
+        // ... but an unknown format value only clears an earlier format,
+        {{"--import", "--format:bogus"}, "import"},
+        {{"--format:alaw", "--format"}, ""},
+        {{"--format:alaw", "--form:"}, ""},
+        // and a valid format leaves import or export set (the format is tested first).
+        {{"--export", "--format=pcm"}, "export tag1"},
+        // First four letters, any case, any number of dashes.
+        {{"/IMPOSSIBLE"}, "import"},
+        {{"---Formation:alaw"}, "tag6"},
+        {{"--im"}, ""},
+        // '/' starts a switch only without a further '/': absolute paths are files.
+        {{"/tmp/a b.wav", "/format:alaw"}, "file[/tmp/a b.wav] open tag6 source[/tmp/a b.wav]"},
+        {{"/format:alaw/x"}, "file[/format:alaw/x] open source[/format:alaw/x]"},
+        // After "--" everything names a file.
+        {{"--import", "--", "-x.alw", "/format:alaw"},
+         "file[-x.alw] open import source[-x.alw] target[/format:alaw]"},
+        {{"a.wav", "--"}, "file[a.wav] open source[a.wav]"},
+        // The framework's own words, compared whole.
+        {{"--embedding"}, "nothing embedded"},
+        {{"a.wav", "-Automation"}, "file[a.wav] nothing source[a.wav] automated"},
+        {{"/embed"}, ""},
+        {{"--help"}, "help"},
+        {{"--HELP", "--version"}, "help version"},
+        {{"--visible", "/quit"}, "visible quit"},
+    };
+    for (const auto& [args, expected] : cases) {
+        std::string line;
+        for (const auto& arg : args)
+            line += "[" + arg + "] ";
+        EXPECT_EQ(Parse(args), expected) << line;
+    }
+}
+
+TEST(CommandLineTest, SwitchValueFollowsColonOrEquals)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"format:alaw", "alaw"}, {"format=ulaw", "ulaw"}, {" form:pcm ", "pcm"},
+        {"format", ""},          {"form:", ""},           {"a=b:c", "b:c"},
+        {"a:b=c", "b=c"},
+    };
+    for (const auto& [param, value] : cases)
+        EXPECT_EQ(Info::GetSwitchValue(param), value) << param;
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The open roads in process: the batch cases, and the later open requests of
+// a program started with switches but without a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+#include "RoadCases.h"
+#include "app/BatchRoads.h"
+#include "app/PelorandCommandLineInfo.h"
+
+namespace {
+
+CPelorandCommandLineInfo Parse(const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv{"pelorand"};
+    for (const auto& arg : args)
+        argv.push_back(arg.c_str());
+    CPelorandCommandLineInfo info;
+    info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    return info;
+}
+
+// Runs with the case folder as the current folder, so relative paths land there.
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& folder)
+        : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
+class RoadTableTest : public ::testing::TestWithParam<RoadCase> {};
+
+TEST_P(RoadTableTest, RunsTheRoadOfTheCommandLine)
+{
+    const RoadCase& c = GetParam();
+    ScratchFolder folder;
+    PrepareFolder(c, folder.path());
+    const auto info = Parse(ExpandArgs(c, folder.path()));
+    ASSERT_EQ(info.m_nShellCommand, CPelorandCommandLineInfo::FileOpen);
+
+    int exitCode = -1;
+    OpenRoad road;
+    {
+        InFolder in(folder.path());
+        road = RunOpenRoad(info, info.m_strFileName, exitCode);
+    }
+    EXPECT_EQ(road, OpenRoad::Done);
+    EXPECT_EQ(exitCode, c.exitCode);
+    EXPECT_EQ(ListFiles(folder.path()), ExpectedFiles(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoadTableTest, ::testing::ValuesIn(RoadCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Started with switches but no file, every later open request converts
+// instead of opening, and the exit code keeps the latest result.
+TEST(LaterOpenRequestTest, SwitchesStayInForce)
+{
+    ScratchFolder folder;
+    const auto dir = folder.path();
+    WriteBytes(dir / "one.alw", {0x01});
+    WriteBytes(dir / "two.ulw", {0xAB});
+
+    const auto info = Parse({"--import"});
+    ASSERT_EQ(info.m_nShellCommand, CPelorandCommandLineInfo::FileNew);
+    int exitCode = 0;
+    EXPECT_EQ(RunOpenRoad(info, (dir / "one.alw").string(), exitCode), OpenRoad::Done);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(RunOpenRoad(info, (dir / "gone.alw").string(), exitCode), OpenRoad::Done);
+    EXPECT_EQ(exitCode, 21);
+    EXPECT_EQ(RunOpenRoad(info, (dir / "two.ulw").string(), exitCode), OpenRoad::Done);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir / "one.wav"), StandardWave(6, {0x80}));
+    EXPECT_EQ(ReadBytes(dir / "two.wav"), StandardWave(7, {0xD5}));
+}
+
+// Without a conversion switch (or with a format nobody knows) an existing file
+// opens as a document and the exit code is left alone; a missing one sets 21.
+TEST(LaterOpenRequestTest, OtherwiseOpensTheDocument)
+{
+    ScratchFolder folder;
+    const auto wave = (folder.path() / "a.wav").string();
+    WriteBytes(wave, PlainPcmWave(Repeat(0, 4)));
+    const auto before = ListFiles(folder.path());
+
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"/format:bogus"}, {"--visible"}}) {
+        const auto info = Parse(args);
+        int exitCode = 35;
+        EXPECT_EQ(RunOpenRoad(info, wave, exitCode), OpenRoad::OpenDocument);
+        EXPECT_EQ(exitCode, 35);
+        EXPECT_EQ(RunOpenRoad(info, wave + ".gone", exitCode), OpenRoad::Done);
+        EXPECT_EQ(exitCode, 21);
+    }
+    EXPECT_EQ(ListFiles(folder.path()), before);
+}
+
+}  // namespace
