@@ -6,16 +6,28 @@
 
 namespace files {
 
+// Does `path` name a file or folder (links followed)?
 bool Exists(const std::string& path);
-// Copies `from` onto `to`, replacing a file that is there.
+// Copies `from` onto `to`, replacing a file that is there. The copy is
+// made under a temporary name beside `to` and renamed into place, so a
+// failure never leaves a half-copied `to`; it keeps `from`'s permissions.
 int CopyOverwrite(const std::string& from, const std::string& to);
 // Renames `from` to `to`, replacing `to`; across file systems it copies
 // (to a temporary name beside `to`, then renames) and removes `from`.
 int Move(const std::string& from, const std::string& to);
 int Delete(const std::string& path);
 // May the current user replace or delete the file at `path`? (0 or errno)
+// A file without any write permission bit counts as read-only even for
+// root. For a path that names nothing: may the file be created there?
 int CheckWritable(const std::string& path);
 // $TMPDIR when set and usable, else /tmp.
 std::string TempFolder();
+
+// Creates a new, empty file "<folder>/<prefix>XXXXXX" (mode 0600, never an
+// existing name, never through a link) and opens it for writing. Returns
+// the descriptor and sets `path`, or -1 with errno set.
+int OpenUniqueFile(const std::string& folder, const std::string& prefix, std::string& path);
+// The folder that holds `path` ("." for a bare name).
+std::string FolderOf(const std::string& path);
 
 }  // namespace files

@@ -1,0 +1,129 @@
+#include "core/FileServices.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "core/PosixIo.h"
+
+namespace files {
+namespace {
+
+using posixio::UniqueFd;
+
+// Temporary names beside a target stay hidden while they are written.
+constexpr const char* kBesidePrefix = ".Pel";
+
+int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+// Copies the whole content of `in` to `out` (both at offset 0).
+int CopyContent(int in, int out) {
+    bool kernelCopy = true;
+    for (;;) {
+        if (kernelCopy) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1u << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) return 0;
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+            kernelCopy = false;  // fall back to plain reads and writes
+        }
+        std::vector<char> buffer(1u << 20);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n == 0) return 0;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            const iovec piece{buffer.data(), static_cast<std::size_t>(n)};
+            if (!posixio::WriteAll(out, {&piece, 1})) return ErrnoOr(EIO);
+        }
+    }
+}
+
+}  // namespace
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+int OpenUniqueFile(const std::string& folder, const std::string& prefix, std::string& path) {
+    const std::string base = folder.empty() ? std::string(".") : folder;
+    std::string pattern = base + (base.back() == '/' ? "" : "/") + prefix + "XXXXXX";
+    // mkostemp creates with O_CREAT | O_EXCL and mode 0600: an existing
+    // name or a planted link makes it pick another name or fail.
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) path = pattern;
+    return fd;
+}
+
+int CopyOverwrite(const std::string& from, const std::string& to) {
+    errno = 0;
+    std::uint64_t size = 0;
+    UniqueFd in = posixio::OpenRegularForReading(from.c_str(), size);
+    if (!in) return ErrnoOr(EIO);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return ErrnoOr(EIO);
+
+    std::string temp;
+    UniqueFd out(OpenUniqueFile(FolderOf(to), kBesidePrefix, temp));
+    if (!out) return ErrnoOr(EIO);
+    int error = CopyContent(in.get(), out.get());
+    if (error == 0 && ::fchmod(out.get(), st.st_mode & 07777 & ~(S_ISUID | S_ISGID)) != 0) error = ErrnoOr(EIO);
+    if (!out.close() && error == 0) error = ErrnoOr(EIO);
+    if (error == 0 && ::rename(temp.c_str(), to.c_str()) != 0) error = ErrnoOr(EIO);
+    if (error != 0) ::unlink(temp.c_str());
+    return error;
+}
+
+int Move(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+    if (errno != EXDEV) return ErrnoOr(EIO);
+    if (const int error = CopyOverwrite(from, to); error != 0) return error;
+    return ::unlink(from.c_str()) == 0 ? 0 : ErrnoOr(EIO);
+}
+
+int Delete(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : ErrnoOr(EIO); }
+
+int CheckWritable(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return ErrnoOr(EACCES);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : ErrnoOr(EIO);
+    if (S_ISLNK(st.st_mode)) return 0;  // replacing a link touches only the folder
+    if ((st.st_mode & 0222) == 0) return EACCES;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return ErrnoOr(EACCES);
+    // In a sticky folder (like /tmp) only the owners may remove a file.
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX)) {
+        const uid_t me = ::geteuid();
+        if (me != 0 && me != st.st_uid && me != dir.st_uid) return EPERM;
+    }
+    return 0;
+}
+
+std::string TempFolder() {
+    if (const char* dir = std::getenv("TMPDIR"); dir && *dir) {
+        struct stat st {};
+        if (::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) &&
+            ::faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) == 0) {
+            return dir;
+        }
+    }
+    return "/tmp";
+}
+
+}  // namespace files

@@ -1,0 +1,103 @@
+#include "core/PosixIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <vector>
+
+namespace posixio {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() { close(); }
+
+int UniqueFd::release() noexcept {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+bool UniqueFd::close() noexcept {
+    if (m_fd < 0) return true;
+    const int fd = release();
+    return ::close(fd) == 0;
+}
+
+UniqueFd OpenRegularForReading(const char* path, std::uint64_t& size) noexcept {
+    size = 0;
+    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return fd;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return UniqueFd();
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return UniqueFd();
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+bool ReadExactAt(int fd, void* buffer, std::size_t length, std::uint64_t offset) noexcept {
+    auto* p = static_cast<unsigned char*>(buffer);
+    constexpr std::size_t kMaxTransfer = 1u << 30;
+    while (length > 0) {
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+        const ssize_t got = ::pread(fd, p, std::min(length, kMaxTransfer), static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return false;  // end of file before the last byte
+        p += got;
+        length -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, std::span<const iovec> pieces) noexcept {
+    iovec local[8];
+    if (pieces.size() > std::size(local)) {
+        errno = EINVAL;
+        return false;
+    }
+    std::size_t count = 0;
+    for (const iovec& piece : pieces) {
+        if (piece.iov_len > 0) local[count++] = piece;
+    }
+    iovec* next = local;
+    while (count > 0) {
+        const ssize_t put = ::writev(fd, next, static_cast<int>(count));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (put == 0) {
+            errno = EIO;
+            return false;
+        }
+        auto done = static_cast<std::size_t>(put);
+        while (count > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
+    return true;
+}
+
+}  // namespace posixio
