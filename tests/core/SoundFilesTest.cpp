@@ -1,0 +1,227 @@
+// Wave and raw files: what is accepted, how chunks are found, what the
+// writer produces byte for byte, and hostile files that must fail cleanly.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "core/SoundFiles.h"
+
+namespace {
+
+const WAVEFORMATEX kPcm = Format(1, 1, 8000, 16000, 2, 16);
+const Bytes kSound = {1, 2, 3, 4, 5, 6};
+
+class SoundFiles : public ::testing::Test {
+protected:
+    ScratchFolder dir;
+    std::string file = dir / "sound.wav";
+
+    int FormatOf(const Bytes& bytes, WAVEFORMATEX* out = nullptr) {
+        WriteBytes(file, bytes);
+        return ReadWaveFormat(file, out);
+    }
+    std::optional<Block> DataOf(const Bytes& bytes) {
+        WriteBytes(file, bytes);
+        return ReadWaveData(file);
+    }
+};
+
+Bytes ToBytes(const Block& b) { return {b.data(), b.data() + b.size()}; }
+
+}  // namespace
+
+TEST_F(SoundFiles, AcceptedFormats) {
+    struct Case {
+        const char* what;
+        WAVEFORMATEX format;
+        std::size_t chunkLength;
+        int tag;
+    };
+    const std::vector<Case> cases = {
+        {"PCM, 16-byte chunk", kPcm, 16, 1},
+        {"PCM, 18-byte chunk", kPcm, 18, 1},
+        {"PCM, longer chunk", kPcm, 40, 1},
+        {"PCM 16001 bytes/s", Format(1, 1, 8000, 16001, 2, 16), 18, 0},
+        {"PCM stereo", Format(1, 2, 8000, 32000, 4, 16), 18, 0},
+        {"PCM 11025 Hz", Format(1, 1, 11025, 22050, 2, 16), 18, 0},
+        {"PCM 8 bit", Format(1, 1, 8000, 8000, 1, 8), 18, 0},
+        {"PCM block align 1", Format(1, 1, 8000, 16000, 1, 16), 18, 0},
+        {"A-law 16000 Hz stereo", Format(6, 2, 16000, 32000, 2, 8), 18, 6},
+        {"mu-law odd values", Format(7, 3, 1, 2, 3, 4), 16, 7},
+        {"tag 2", Format(2, 1, 8000, 8000, 1, 8), 18, 0},
+        {"tag 0", Format(0, 1, 8000, 8000, 1, 8), 18, 0},
+        {"A-law, chunk shorter than 16", Format(6, 1, 8000, 8000, 1, 8), 14, 0},
+    };
+    for (const auto& c : cases) {
+        WAVEFORMATEX out = Format(9, 9, 9, 9, 9, 9);
+        const Bytes wave = Riff("WAVE", {Chunk("fmt ", FormatRecord(c.format, c.chunkLength)), Chunk("data", kSound)});
+        EXPECT_EQ(FormatOf(wave, &out), c.tag) << c.what;
+        WAVEFORMATEX expected = c.tag ? c.format : WAVEFORMATEX{};
+        if (c.chunkLength < 18) expected.cbSize = 0;
+        EXPECT_EQ(out, expected) << c.what;
+    }
+    // cbSize is taken from an 18-byte record.
+    WAVEFORMATEX withExtra = Format(6, 1, 8000, 8000, 1, 8);
+    withExtra.cbSize = 2;
+    WAVEFORMATEX out;
+    EXPECT_EQ(FormatOf(WaveFile(withExtra, kSound), &out), 6);
+    EXPECT_EQ(out.cbSize, 2);
+}
+
+TEST_F(SoundFiles, ChunksAreFoundInAnyOrder) {
+    const Bytes fmt = Chunk("fmt ", FormatRecord(kPcm));
+    const Bytes data = Chunk("data", kSound);
+    const Bytes oddJunk = Chunk("LIST", {1, 2, 3});
+    const std::vector<std::pair<const char*, Bytes>> layouts = {
+        {"fmt, data", Riff("WAVE", {fmt, data})},
+        {"data before fmt", Riff("WAVE", {data, fmt})},
+        {"odd chunk between", Riff("WAVE", {fmt, oddJunk, data})},
+        {"chunk before the form", [&] {
+             Bytes b = Chunk("JUNK", {7, 7, 7});
+             const Bytes form = Riff("WAVE", {fmt, data});
+             b.insert(b.end(), form.begin(), form.end());
+             return b;
+         }()},
+        {"other RIFF form first", [&] {
+             Bytes b = Riff("AVI ", {Chunk("data", {9, 9})});
+             const Bytes form = Riff("WAVE", {fmt, data});
+             b.insert(b.end(), form.begin(), form.end());
+             return b;
+         }()},
+        {"form size past the end of the file", RiffWithSize("WAVE", 0xFFFFFFFF, {fmt, data})},
+    };
+    for (const auto& [what, bytes] : layouts) {
+        EXPECT_EQ(FormatOf(bytes), 1) << what;
+        auto block = DataOf(bytes);
+        ASSERT_TRUE(block) << what;
+        EXPECT_EQ(ToBytes(*block), kSound) << what;
+    }
+}
+
+TEST_F(SoundFiles, HostileFilesFailCleanly) {
+    const Bytes fmt = Chunk("fmt ", FormatRecord(kPcm));
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int tag;     // expected ReadWaveFormat
+        bool data;   // expected ReadWaveData
+    };
+    const std::vector<Case> cases = {
+        {"empty file", {}, 0, false},
+        {"RIFF form that is not WAVE", Riff("AVI ", {fmt, Chunk("data", kSound)}), 0, false},
+        {"no data chunk", Riff("WAVE", {fmt}), 1, false},
+        {"no fmt chunk", Riff("WAVE", {Chunk("data", kSound)}), 0, true},
+        {"empty data chunk", Riff("WAVE", {fmt, Chunk("data", {})}), 1, false},
+        {"data size past the end", Riff("WAVE", {fmt, ChunkWithSize("data", 7, kSound)}), 1, false},
+        {"data size 2^32 - 1", Riff("WAVE", {fmt, ChunkWithSize("data", 0xFFFFFFFF, kSound)}), 1, false},
+        {"data size 2^32 - 2", Riff("WAVE", {fmt, ChunkWithSize("data", 0xFFFFFFFE, kSound)}), 1, false},
+        {"fmt size near 2^32", Riff("WAVE", {ChunkWithSize("fmt ", 0xFFFFFFF0, FormatRecord(kPcm))}), 0, false},
+        {"fmt chunk cut short by the file", ChunkWithSize("RIFF", 100, [] {
+             Bytes b = {'W', 'A', 'V', 'E'};
+             const Bytes f = ChunkWithSize("fmt ", 18, FormatRecord(kPcm, 10));
+             b.insert(b.end(), f.begin(), f.end());
+             return b;
+         }()), 0, false},
+        {"chunk near 2^32 before data", Riff("WAVE", {fmt, ChunkWithSize("JUNK", 0xFFFFFFFF, {}), Chunk("data", kSound)}), 1, false},
+        {"odd chunk without its pad byte", Riff("WAVE", {fmt, Chunk("LIST", {1, 2, 3}, false), Chunk("data", kSound)}), 1, false},
+        {"form too small for its chunks", RiffWithSize("WAVE", 4, {fmt, Chunk("data", kSound)}), 0, false},
+        {"bare header", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0}, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatOf(c.bytes), c.tag) << c.what;
+        EXPECT_EQ(static_cast<bool>(DataOf(c.bytes)), c.data) << c.what;
+    }
+}
+
+TEST_F(SoundFiles, EveryTruncationOfAValidFile) {
+    const Bytes whole = StandardWaveFile(1, kSound);  // fmt ends at 38, data at 64
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(length));
+        EXPECT_EQ(FormatOf(cut), length >= 38 ? 1 : 0) << length;
+        EXPECT_FALSE(DataOf(cut)) << length;
+    }
+    EXPECT_TRUE(DataOf(whole));
+}
+
+TEST_F(SoundFiles, NonFilesFailWithoutBlocking) {
+    const std::string fifo = dir / "pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, dir.path(), dir / "missing.wav"}) {
+        EXPECT_EQ(ReadWaveFormat(path), 0) << path;
+        EXPECT_FALSE(ReadWaveData(path)) << path;
+        EXPECT_FALSE(ReadRawFile(path)) << path;
+    }
+}
+
+TEST_F(SoundFiles, WriterLayout) {
+    for (int tag : {1, 6, 7}) {
+        for (const Bytes& data : {Bytes{}, Bytes{0x11, 0x22, 0x33}, Bytes{1, 2, 3, 4, 5}, kSound}) {
+            ASSERT_EQ(WriteWaveFile(file, tag, *Block::CopyOf(data)), tag);
+            EXPECT_EQ(ReadBytes(file), StandardWaveFile(tag, data)) << "tag " << tag << ", " << data.size() << " bytes";
+        }
+    }
+    // Spelled out once: tag 7 with 3 bytes is 62 bytes, RIFF size 54,
+    // fact 3, data size 3 and a pad byte.
+    ASSERT_EQ(WriteWaveFile(file, 7, *Block::CopyOf(Bytes{0xAA, 0xBB, 0xCC})), 7);
+    const Bytes written = ReadBytes(file);
+    ASSERT_EQ(written.size(), 62u);
+    EXPECT_EQ(written[4], 54);
+    EXPECT_EQ(written[46], 3);
+    EXPECT_EQ(written[54], 3);
+    EXPECT_EQ(written[61], 0);
+    // PCM with 5 bytes: fact 2.
+    ASSERT_EQ(WriteWaveFile(file, 1, *Block::CopyOf(Bytes{1, 2, 3, 4, 5})), 1);
+    EXPECT_EQ(ReadBytes(file)[46], 2);
+
+    // The file is replaced, not appended to, and reads back.
+    WAVEFORMATEX format;
+    EXPECT_EQ(ReadWaveFormat(file, &format), 1);
+    WAVEFORMATEX standard;
+    GetDefaultFormat(standard, 1);
+    EXPECT_EQ(format, standard);
+    EXPECT_EQ(ToBytes(*ReadWaveData(file)), (Bytes{1, 2, 3, 4, 5}));
+
+    EXPECT_EQ(WriteWaveFile(dir / "missing/x.wav", 6, *Block::CopyOf(kSound)), 0);
+}
+
+TEST_F(SoundFiles, RawFiles) {
+    const std::string raw = dir / "call.alw";
+    WriteBytes(raw, {0x01, 0xAB, 0x00});
+    auto block = ReadRawFile(raw);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(ToBytes(*block), (Bytes{0x01, 0xAB, 0x00}));
+    WriteBytes(raw, {});
+    EXPECT_FALSE(ReadRawFile(raw));
+}
+
+TEST(SoundFileNames, RawFileType) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"a.ulw", 7}, {"a.ULW", 7}, {"/home/me/call.Ulw", 7}, {"a.alw", 6}, {"a.ulw.bak", 6},
+        {"dir.ulw/name", 6}, {"name", 6}, {"", 6}, {"a.", 6}, {".ulw", 7}, {"a.ulwx", 6}, {"a.ul", 6},
+    };
+    for (const auto& [path, type] : cases) EXPECT_EQ(GetRawFileType(path), type) << path;
+}
+
+TEST(SoundFileNames, ExtensionsAndDefaultFormats) {
+    EXPECT_EQ(GetFormatExtension(1), "wav");
+    EXPECT_EQ(GetFormatExtension(6), "alw");
+    EXPECT_EQ(GetFormatExtension(7), "ulw");
+    for (int tag : {0, 2, 8, -1}) EXPECT_EQ(GetFormatExtension(tag), "") << tag;
+
+    struct Case { int tag; WAVEFORMATEX format; };
+    for (const auto& [tag, expected] : std::vector<Case>{{1, Format(1, 1, 8000, 16000, 2, 16)},
+                                                         {6, Format(6, 1, 8000, 8000, 1, 8)},
+                                                         {7, Format(7, 1, 8000, 8000, 1, 8)}}) {
+        WAVEFORMATEX out = Format(9, 9, 9, 9, 9, 9);
+        out.cbSize = 9;
+        GetDefaultFormat(out, tag);
+        EXPECT_EQ(out, expected) << tag;
+    }
+    // The tag itself is not examined.
+    EXPECT_TRUE(IsSupportedPcmFormat(Format(6, 1, 8000, 16000, 2, 16)));
+    EXPECT_FALSE(IsSupportedPcmFormat(Format(1, 1, 8000, 16000, 2, 8)));
+}
