@@ -25,7 +25,7 @@ extern char** environ;
 
 namespace {
 
-struct Run {
+struct RunResult {
     int exitCode = -1;
     std::string out;
     std::string err;
@@ -51,7 +51,7 @@ std::string ReadText(const std::filesystem::path& path)
 
 // Runs the program in `cwd` with DISPLAY and WAYLAND_DISPLAY unset; its
 // output and temporary files go to `scratch`.
-Run RunProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+RunResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                const std::filesystem::path& scratch)
 {
     const auto outPath = scratch / "stdout";
@@ -87,7 +87,7 @@ Run RunProgram(const std::vector<std::string>& args, const std::filesystem::path
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    Run run;
+    RunResult run;
     if (spawned != 0) {
         run.err = std::strerror(spawned);
         return run;
@@ -131,7 +131,7 @@ TEST_P(ProgramTableTest, EndsWithTheResultCode)
     PrepareFolder(c, folders.files);
     const auto args = ExpandArgs(c, folders.files);
 
-    const Run run = RunProgram(args, folders.files, folders.scratch);
+    const RunResult run = RunProgram(args, folders.files, folders.scratch);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(ListFiles(folders.files), ExpectedFiles(c));
     EXPECT_EQ(run.out, "");
@@ -165,7 +165,7 @@ TEST(ProgramInfoTest, HelpVersionAndServerStart)
         WriteBytes(folders.files / "a.wav", PlainPcmWave(Repeat(0, 4)));
         const auto before = ListFiles(folders.files);
 
-        const Run run = RunProgram(c.args, folders.files, folders.scratch);
+        const RunResult run = RunProgram(c.args, folders.files, folders.scratch);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
         if (c.out == "Usage:") {
@@ -187,7 +187,7 @@ TEST(ProgramInfoTest, WindowStartLoadsTheWindowModule)
 {
     CaseFolders folders;
     WriteBytes(folders.files / "a.wav", PlainPcmWave(Repeat(0, 4)));
-    const Run run = RunProgram({"a.wav", "--format:bogus"}, folders.files, folders.scratch);
+    const RunResult run = RunProgram({"a.wav", "--format:bogus"}, folders.files, folders.scratch);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.starts_with("pelorand: cannot load the window part: ")) << run.err;
 }
