@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the file-reader fuzzer with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs it for a bounded time
+# (PEL_FUZZ_SECONDS, default 25). Exits non-zero when the fuzzer finds a
+# crash, a leak or a broken rule; the input is kept in build-fuzz/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out="$root/build-fuzz"
+seconds="${PEL_FUZZ_SECONDS:-25}"
+mkdir -p "$out/corpus" "$out/seeds"
+
+command -v clang++ >/dev/null || "$root/scripts/ensure-packages.sh" "$root/scripts/packages-test.txt"
+
+clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -I "$root" \
+    "$root/tests/fuzz/ReadersFuzz.cpp" "$root/core/SoundFiles.cpp" "$root/core/PosixIo.cpp" "$root/core/Block.cpp" \
+    -o "$out/readers_fuzz"
+
+# Seeds: a standard A-law wave, a PCM wave with its chunks reversed and an
+# odd chunk between, and a raw file.
+le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 24) & 255)))"; }
+{
+    printf 'RIFF'; le32 54; printf 'WAVEfmt '; le32 18
+    printf '\x06\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00\x00\x00'
+    printf 'fact'; le32 4; le32 4; printf 'data'; le32 4; printf '\xd5\x55\xaa\x2a'
+} >"$out/seeds/alaw.wav"
+{
+    printf 'RIFF'; le32 52; printf 'WAVEdata'; le32 4; printf '\x00\x00\xff\x7f'
+    printf 'LIST'; le32 3; printf 'abc\x00'
+    printf 'fmt '; le32 16; printf '\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00'
+} >"$out/seeds/pcm-reordered.wav"
+printf '\x01\xab\x80\x00' >"$out/seeds/call.alw"
+
+cd "$out"
+exec "$out/readers_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    -print_final_stats=1 -artifact_prefix="$out/crash-" "$out/corpus" "$out/seeds"
