@@ -1,0 +1,639 @@
+// The sound server as a mixer device. A threaded main loop keeps a cache of
+// the server's outputs, inputs and defaults up to date from subscription
+// events and tells the mixer's receiver which controls changed. Mixer calls
+// come from other threads and hold the loop's lock while they read the cache.
+#include "platform/mixer/PulseMixerDevice.h"
+
+#include "platform/mixer/PeakMeters.h"
+#include "platform/mixer/ServerTopology.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace {
+
+constexpr const char* kClientName = "Pelorand";
+constexpr pa_usec_t kConnectTimeout = 2000 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kRequestTimeout = 2000 * PA_USEC_PER_MSEC;
+// Volume writes while a slider is dragged reach the server at most this often.
+constexpr pa_usec_t kWriteInterval = 100 * PA_USEC_PER_MSEC;
+// How long reads keep returning our own last write after the server took it,
+// so that the echo of an older write never moves a slider back.
+constexpr pa_usec_t kEchoGuard = 250 * PA_USEC_PER_MSEC;
+constexpr DWORD kVolumeMax = 65535;
+
+DWORD ToMixerVolume(pa_volume_t volume)
+{
+    const double scaled = std::round(static_cast<double>(volume) * kVolumeMax / PA_VOLUME_NORM);
+    return static_cast<DWORD>(std::min(scaled, static_cast<double>(kVolumeMax)));
+}
+
+pa_volume_t ToServerVolume(DWORD value)
+{
+    return static_cast<pa_volume_t>(std::lround(static_cast<double>(value) * PA_VOLUME_NORM / kVolumeMax));
+}
+
+class LoopLock {
+public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* m_loop;
+};
+
+struct SinkState {
+    ServerSink info;
+    pa_cvolume volume{};
+};
+
+struct SourceState {
+    ServerSource info;
+    pa_cvolume volume{};
+};
+
+// Our volume writes to one sink or source, throttled.
+struct VolumeWrite {
+    class PulseMixerDevice* owner = nullptr;
+    bool isSink = false;
+    std::string name;
+    DWORD desired = 0;        // what the user set last
+    bool pending = false;     // desired not sent yet
+    int inFlight = 0;
+    pa_usec_t sentAt = 0;
+    pa_usec_t guardUntil = 0;
+    pa_time_event* timer = nullptr;
+};
+
+struct OperationResult {
+    pa_threaded_mainloop* loop = nullptr;
+    bool done = false;
+    bool success = false;
+};
+
+class PulseMixerDevice final : public IMixerDevice {
+public:
+    explicit PulseMixerDevice(MixerNotice notice) : m_notice(std::move(notice)) {}
+    ~PulseMixerDevice() override;
+
+    MMRESULT Connect();
+
+    MMRESULT GetDevCaps(MIXERCAPSA& caps) override;
+    MMRESULT GetLineInfo(MIXERLINEA& line, DWORD query) override;
+    MMRESULT GetLineControls(MIXERLINECONTROLSA& request, DWORD query) override;
+    MMRESULT GetControlDetails(MIXERCONTROLDETAILS& details, DWORD query) override;
+    MMRESULT SetControlDetails(const MIXERCONTROLDETAILS& details) override;
+    MMRESULT SetMetering(bool active) override;
+
+private:
+    // Callbacks (loop thread, lock held).
+    static void OnContextState(pa_context* context, void* userdata);
+    static void OnOperationState(pa_operation* operation, void* userdata);
+    static void OnSuccess(pa_context* context, int success, void* userdata);
+    static void OnServerInfo(pa_context* context, const pa_server_info* info, void* userdata);
+    static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* userdata);
+    static void OnSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* userdata);
+    static void OnEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index, void* userdata);
+    static void OnWriteDone(pa_context* context, int success, void* userdata);
+    static void OnWriteTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* userdata);
+    static void OnDeadline(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* userdata);
+
+    // Lock held.
+    bool Ready() const { return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY; }
+    bool WaitUntil(const std::function<bool()>& done, pa_usec_t timeout);
+    bool WaitForOperations(std::vector<pa_operation*> operations, pa_usec_t timeout);
+    pa_operation* Track(pa_operation* operation);
+    const ServerTopology& Topology();
+    void Notify(DWORD controlId);
+    void NotifyInputVolume(const std::string& source);
+    DWORD ReadVolume(ControlRole role, const std::string& device);
+    void WriteVolume(bool isSink, const std::string& name, DWORD value);
+    void Send(VolumeWrite& write);
+    MMRESULT Select(DWORD item);
+    const SinkState* SinkNamed(const std::string& name) const;
+    const SourceState* SourceNamed(const std::string& name) const;
+
+    MixerNotice m_notice;
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_mainloop_api* m_api = nullptr;
+    pa_context* m_context = nullptr;
+    std::unique_ptr<PeakMeters> m_peaks;
+    bool m_loaded = false;  // initial state read; notices from here on
+
+    std::string m_serverName;
+    std::string m_defaultSink;
+    std::string m_defaultSource;
+    std::map<uint32_t, SinkState> m_sinks;
+    std::map<uint32_t, SourceState> m_sources;
+    bool m_dirty = true;
+    ServerTopology m_topology;
+    std::map<std::string, VolumeWrite> m_writes;  // by "sink:" / "source:" + name
+};
+
+// ---- connection -----------------------------------------------------------
+
+MMRESULT PulseMixerDevice::Connect()
+{
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop) return MMSYSERR_NOMEM;
+    m_api = pa_threaded_mainloop_get_api(m_loop);
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kClientName);
+    m_context = pa_context_new_with_proplist(m_api, kClientName, properties);
+    pa_proplist_free(properties);
+    if (!m_context) return MMSYSERR_NOMEM;
+    pa_context_set_state_callback(m_context, &OnContextState, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return MMSYSERR_BADDEVICEID;
+    if (pa_threaded_mainloop_start(m_loop) < 0) return MMSYSERR_ERROR;
+
+    LoopLock lock(m_loop);
+    const bool settled = WaitUntil([this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) || Ready(); },
+                                   kConnectTimeout);
+    if (!settled || !Ready()) return MMSYSERR_BADDEVICEID;
+
+    m_peaks = std::make_unique<PeakMeters>(m_context, m_api);
+    pa_context_set_subscribe_callback(m_context, &OnEvent, this);
+    const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                                          PA_SUBSCRIPTION_MASK_SERVER);
+    const bool loaded = WaitForOperations({pa_context_subscribe(m_context, mask, nullptr, nullptr),
+                                           pa_context_get_server_info(m_context, &OnServerInfo, this),
+                                           pa_context_get_sink_info_list(m_context, &OnSinkInfo, this),
+                                           pa_context_get_source_info_list(m_context, &OnSourceInfo, this)},
+                                          kRequestTimeout);
+    if (!loaded || !Ready()) return MMSYSERR_BADDEVICEID;
+    m_loaded = true;
+    return MMSYSERR_NOERROR;
+}
+
+PulseMixerDevice::~PulseMixerDevice()
+{
+    if (!m_loop) return;
+    if (m_context) {
+        pa_threaded_mainloop_lock(m_loop);
+        m_loaded = false;  // no more notices
+        if (Ready()) {
+            // The user's last volume must not be lost to the throttle.
+            for (auto& [key, write] : m_writes)
+                if (write.pending) Send(write);
+            WaitUntil([this] {
+                return !Ready() || std::all_of(m_writes.begin(), m_writes.end(),
+                                               [](const auto& entry) { return entry.second.inFlight == 0; });
+            }, kRequestTimeout);
+        }
+        for (auto& [key, write] : m_writes)
+            if (write.timer) m_api->time_free(write.timer);
+        m_peaks.reset();  // every input this mixer opened is closed here
+        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+    pa_threaded_mainloop_stop(m_loop);
+    if (m_context) pa_context_unref(m_context);
+    pa_threaded_mainloop_free(m_loop);
+}
+
+void PulseMixerDevice::OnContextState(pa_context*, void* userdata)
+{
+    auto& self = *static_cast<PulseMixerDevice*>(userdata);
+    pa_threaded_mainloop_signal(self.m_loop, 0);
+}
+
+void PulseMixerDevice::OnOperationState(pa_operation*, void* userdata)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
+}
+
+void PulseMixerDevice::OnSuccess(pa_context*, int success, void* userdata)
+{
+    auto& result = *static_cast<OperationResult*>(userdata);
+    result.done = true;
+    result.success = success != 0;
+    pa_threaded_mainloop_signal(result.loop, 0);
+}
+
+struct Deadline {
+    pa_threaded_mainloop* loop;
+    bool expired = false;
+};
+
+void PulseMixerDevice::OnDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
+{
+    auto& deadline = *static_cast<Deadline*>(userdata);
+    deadline.expired = true;
+    pa_threaded_mainloop_signal(deadline.loop, 0);
+}
+
+bool PulseMixerDevice::WaitUntil(const std::function<bool()>& done, pa_usec_t timeout)
+{
+    if (done()) return true;
+    Deadline deadline{m_loop};
+    pa_time_event* event = pa_context_rttime_new(m_context, pa_rtclock_now() + timeout, &OnDeadline, &deadline);
+    while (!done() && !deadline.expired) pa_threaded_mainloop_wait(m_loop);
+    if (event) m_api->time_free(event);
+    return done();
+}
+
+pa_operation* PulseMixerDevice::Track(pa_operation* operation)
+{
+    if (operation) pa_operation_set_state_callback(operation, &OnOperationState, m_loop);
+    return operation;
+}
+
+bool PulseMixerDevice::WaitForOperations(std::vector<pa_operation*> operations, pa_usec_t timeout)
+{
+    bool complete = true;
+    for (pa_operation* operation : operations) {
+        if (!operation) complete = false;
+        else Track(operation);
+    }
+    auto finished = [&] {
+        return std::all_of(operations.begin(), operations.end(), [](pa_operation* operation) {
+            return !operation || pa_operation_get_state(operation) != PA_OPERATION_RUNNING;
+        });
+    };
+    complete = WaitUntil(finished, timeout) && complete;
+    for (pa_operation* operation : operations) {
+        if (!operation) continue;
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
+        else if (pa_operation_get_state(operation) == PA_OPERATION_CANCELLED) complete = false;
+        pa_operation_unref(operation);
+    }
+    return complete;
+}
+
+// ---- the cache ------------------------------------------------------------
+
+void PulseMixerDevice::OnServerInfo(pa_context*, const pa_server_info* info, void* userdata)
+{
+    auto& self = *static_cast<PulseMixerDevice*>(userdata);
+    if (!info) return;
+    self.m_serverName = info->server_name ? info->server_name : "";
+    const std::string sink = info->default_sink_name ? info->default_sink_name : "";
+    const std::string source = info->default_source_name ? info->default_source_name : "";
+    const bool sinkChanged = sink != self.m_defaultSink;
+    const bool sourceChanged = source != self.m_defaultSource;
+    self.m_defaultSink = sink;
+    self.m_defaultSource = source;
+    if (sinkChanged) {
+        self.m_dirty = true;
+        self.Notify(self.Topology().outputVolumeId);
+    }
+    if (sourceChanged) self.Notify(self.Topology().selectorId);
+}
+
+void PulseMixerDevice::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata)
+{
+    auto& self = *static_cast<PulseMixerDevice*>(userdata);
+    if (eol || !info) return;
+    SinkState state;
+    state.info.name = info->name ? info->name : "";
+    state.info.description = info->description ? info->description : "";
+    state.info.monitorSource = info->monitor_source_name ? info->monitor_source_name : "";
+    state.info.channels = info->volume.channels;
+    state.volume = info->volume;
+
+    auto it = self.m_sinks.find(info->index);
+    const bool known = it != self.m_sinks.end();
+    const bool volumeChanged = known && !pa_cvolume_equal(&it->second.volume, &state.volume);
+    if (!known || it->second.info.name != state.info.name || it->second.info.monitorSource != state.info.monitorSource ||
+        it->second.info.channels != state.info.channels)
+        self.m_dirty = true;
+    self.m_sinks[info->index] = state;
+    if (volumeChanged && state.info.name == self.m_defaultSink) self.Notify(self.Topology().outputVolumeId);
+}
+
+void PulseMixerDevice::OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata)
+{
+    auto& self = *static_cast<PulseMixerDevice*>(userdata);
+    if (eol || !info) return;
+    SourceState state;
+    state.info.name = info->name ? info->name : "";
+    state.info.description = info->description ? info->description : "";
+    if (const char* value = pa_proplist_gets(info->proplist, PA_PROP_DEVICE_FORM_FACTOR)) state.info.formFactor = value;
+    if (const char* value = pa_proplist_gets(info->proplist, PA_PROP_DEVICE_CLASS)) state.info.deviceClass = value;
+    state.info.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    for (uint32_t i = 0; i < info->n_ports; ++i) {
+        const pa_source_port_info* port = info->ports[i];
+        state.info.ports.push_back({port->name ? port->name : "", port->description ? port->description : "",
+                                    static_cast<int>(port->type)});
+    }
+    if (info->active_port && info->active_port->name) state.info.activePort = info->active_port->name;
+    state.info.channels = info->volume.channels;
+    state.volume = info->volume;
+
+    auto it = self.m_sources.find(info->index);
+    const bool known = it != self.m_sources.end();
+    const bool volumeChanged = known && !pa_cvolume_equal(&it->second.volume, &state.volume);
+    bool selectionChanged = !known;
+    if (known) {
+        const ServerSource& old = it->second.info;
+        const bool sameShape = old.name == state.info.name && old.description == state.info.description &&
+                               old.formFactor == state.info.formFactor && old.isMonitor == state.info.isMonitor &&
+                               old.channels == state.info.channels && old.ports.size() == state.info.ports.size() &&
+                               std::equal(old.ports.begin(), old.ports.end(), state.info.ports.begin(),
+                                          [](const ServerPort& a, const ServerPort& b) {
+                                              return a.name == b.name && a.description == b.description &&
+                                                     a.type == b.type;
+                                          });
+        if (!sameShape) self.m_dirty = true;
+        selectionChanged = !sameShape || old.activePort != state.info.activePort;
+    } else {
+        self.m_dirty = true;
+    }
+    self.m_sources[info->index] = state;
+    if (volumeChanged) self.NotifyInputVolume(state.info.name);
+    if (selectionChanged && !state.info.isMonitor) self.Notify(self.Topology().selectorId);
+}
+
+void PulseMixerDevice::OnEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index, void* userdata)
+{
+    auto& self = *static_cast<PulseMixerDevice*>(userdata);
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    pa_operation* operation = nullptr;
+    switch (facility) {
+    case PA_SUBSCRIPTION_EVENT_SERVER:
+        operation = pa_context_get_server_info(context, &OnServerInfo, &self);
+        break;
+    case PA_SUBSCRIPTION_EVENT_SINK:
+        if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+            self.m_sinks.erase(index);
+            self.m_dirty = true;
+        } else {
+            operation = pa_context_get_sink_info_by_index(context, index, &OnSinkInfo, &self);
+        }
+        break;
+    case PA_SUBSCRIPTION_EVENT_SOURCE:
+        if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+            auto it = self.m_sources.find(index);
+            const bool wasInput = it != self.m_sources.end() && !it->second.info.isMonitor;
+            if (it != self.m_sources.end()) self.m_sources.erase(it);
+            self.m_dirty = true;
+            if (wasInput) self.Notify(self.Topology().selectorId);
+        } else {
+            operation = pa_context_get_source_info_by_index(context, index, &OnSourceInfo, &self);
+        }
+        break;
+    default:
+        break;
+    }
+    if (operation) pa_operation_unref(operation);
+}
+
+const ServerTopology& PulseMixerDevice::Topology()
+{
+    if (m_dirty) {
+        ServerSnapshot snapshot;
+        snapshot.serverName = m_serverName;
+        snapshot.defaultSink = m_defaultSink;
+        snapshot.defaultSource = m_defaultSource;
+        for (const auto& [index, sink] : m_sinks) snapshot.sinks.push_back(sink.info);
+        for (const auto& [index, source] : m_sources) snapshot.sources.push_back(source.info);
+        m_topology = BuildServerTopology(snapshot);
+        m_dirty = false;
+    }
+    return m_topology;
+}
+
+void PulseMixerDevice::Notify(DWORD controlId)
+{
+    if (m_loaded && m_notice) m_notice(controlId);
+}
+
+void PulseMixerDevice::NotifyInputVolume(const std::string& source)
+{
+    for (const auto& [id, target] : Topology().targets)
+        if (target.role == ControlRole::InputVolume && target.device == source) Notify(id);
+}
+
+const SinkState* PulseMixerDevice::SinkNamed(const std::string& name) const
+{
+    for (const auto& [index, sink] : m_sinks)
+        if (sink.info.name == name) return &sink;
+    return nullptr;
+}
+
+const SourceState* PulseMixerDevice::SourceNamed(const std::string& name) const
+{
+    for (const auto& [index, source] : m_sources)
+        if (source.info.name == name) return &source;
+    return nullptr;
+}
+
+// ---- mixer calls ----------------------------------------------------------
+
+MMRESULT PulseMixerDevice::GetDevCaps(MIXERCAPSA& caps)
+{
+    LoopLock lock(m_loop);
+    if (!Ready()) return MMSYSERR_NODRIVER;
+    Topology().mixer.FillCaps(caps);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseMixerDevice::GetLineInfo(MIXERLINEA& line, DWORD query)
+{
+    LoopLock lock(m_loop);
+    if (!Ready()) return MMSYSERR_NODRIVER;
+    return Topology().mixer.FillLineInfo(line, query);
+}
+
+MMRESULT PulseMixerDevice::GetLineControls(MIXERLINECONTROLSA& request, DWORD query)
+{
+    LoopLock lock(m_loop);
+    if (!Ready()) return MMSYSERR_NODRIVER;
+    return Topology().mixer.FillLineControls(request, query);
+}
+
+DWORD PulseMixerDevice::ReadVolume(ControlRole role, const std::string& device)
+{
+    const std::string key = (role == ControlRole::OutputVolume ? "sink:" : "source:") + device;
+    auto write = m_writes.find(key);
+    if (write != m_writes.end() &&
+        (write->second.pending || write->second.inFlight > 0 || pa_rtclock_now() < write->second.guardUntil))
+        return write->second.desired;
+    const pa_cvolume* volume = nullptr;
+    if (role == ControlRole::OutputVolume) {
+        if (const SinkState* sink = SinkNamed(device)) volume = &sink->volume;
+    } else if (const SourceState* source = SourceNamed(device)) {
+        volume = &source->volume;
+    }
+    return volume && pa_cvolume_valid(volume) ? ToMixerVolume(pa_cvolume_max(volume)) : 0;
+}
+
+MMRESULT PulseMixerDevice::GetControlDetails(MIXERCONTROLDETAILS& details, DWORD query)
+{
+    LoopLock lock(m_loop);
+    if (!Ready()) return MMSYSERR_NODRIVER;
+    const ServerTopology& topology = Topology();
+    const MixerControlDesc* control = nullptr;
+    if (MMRESULT result = topology.mixer.CheckDetails(details, query, control); result != MMSYSERR_NOERROR)
+        return result;
+    if (query == MIXER_GETCONTROLDETAILSF_LISTTEXT) {
+        MixerTopology::FillListText(*control, details);
+        return MMSYSERR_NOERROR;
+    }
+    const ControlTarget& target = topology.targets.at(control->id);
+    auto* values = static_cast<DWORD*>(details.paDetails);
+    switch (target.role) {
+    case ControlRole::OutputVolume:
+    case ControlRole::InputVolume:
+        values[0] = ReadVolume(target.role, target.device);
+        break;
+    case ControlRole::OutputPeak:
+    case ControlRole::InputPeak:
+        values[0] = static_cast<DWORD>(m_peaks->Read(target.device));
+        break;
+    case ControlRole::InputSelector: {
+        const SourceState* current = SourceNamed(m_defaultSource);
+        for (std::size_t i = 0; i < topology.inputs.size(); ++i) {
+            const InputItem& item = topology.inputs[i];
+            values[i] = current && item.source == m_defaultSource &&
+                                (item.port.empty() || item.port == current->info.activePort)
+                            ? 1
+                            : 0;
+        }
+        break;
+    }
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseMixerDevice::SetControlDetails(const MIXERCONTROLDETAILS& details)
+{
+    LoopLock lock(m_loop);
+    if (!Ready()) return MMSYSERR_NODRIVER;
+    const ServerTopology& topology = Topology();
+    const MixerControlDesc* control = nullptr;
+    if (MMRESULT result = topology.mixer.CheckDetails(details, MIXER_GETCONTROLDETAILSF_VALUE, control);
+        result != MMSYSERR_NOERROR)
+        return result;
+    const ControlTarget target = topology.targets.at(control->id);
+    const auto* values = static_cast<const DWORD*>(details.paDetails);
+    switch (target.role) {
+    case ControlRole::OutputVolume:
+    case ControlRole::InputVolume:
+        if (values[0] > kVolumeMax) return MIXERR_INVALVALUE;
+        WriteVolume(target.role == ControlRole::OutputVolume, target.device, values[0]);
+        return MMSYSERR_NOERROR;
+    case ControlRole::OutputPeak:
+    case ControlRole::InputPeak:
+        return MMSYSERR_NOTSUPPORTED;
+    case ControlRole::InputSelector: {
+        std::optional<DWORD> chosen;
+        for (DWORD i = 0; i < details.cMultipleItems; ++i) {
+            if (!values[i]) continue;
+            if (chosen) return MIXERR_INVALVALUE;  // a MUX has exactly one input
+            chosen = i;
+        }
+        if (!chosen) return MIXERR_INVALVALUE;
+        return Select(*chosen);
+    }
+    }
+    return MMSYSERR_ERROR;
+}
+
+MMRESULT PulseMixerDevice::SetMetering(bool active)
+{
+    LoopLock lock(m_loop);
+    if (!Ready()) return MMSYSERR_NODRIVER;
+    m_peaks->SetActive(active);
+    return MMSYSERR_NOERROR;
+}
+
+// ---- writes ---------------------------------------------------------------
+
+MMRESULT PulseMixerDevice::Select(DWORD item)
+{
+    const InputItem input = Topology().inputs.at(item);
+    OperationResult port{m_loop}, source{m_loop};
+    std::vector<pa_operation*> operations;
+    if (!input.port.empty())
+        operations.push_back(pa_context_set_source_port_by_name(m_context, input.source.c_str(), input.port.c_str(),
+                                                                &OnSuccess, &port));
+    else
+        port.done = port.success = true;
+    operations.push_back(pa_context_set_default_source(m_context, input.source.c_str(), &OnSuccess, &source));
+    if (!WaitForOperations(operations, kRequestTimeout) || !port.success || !source.success) return MMSYSERR_ERROR;
+    // Read the result back, so that the values read next show the new choice.
+    WaitForOperations({pa_context_get_server_info(m_context, &OnServerInfo, this),
+                       pa_context_get_source_info_by_name(m_context, input.source.c_str(), &OnSourceInfo, this)},
+                      kRequestTimeout);
+    return MMSYSERR_NOERROR;
+}
+
+void PulseMixerDevice::WriteVolume(bool isSink, const std::string& name, DWORD value)
+{
+    VolumeWrite& write = m_writes[(isSink ? "sink:" : "source:") + name];
+    write.owner = this;
+    write.isSink = isSink;
+    write.name = name;
+    write.desired = value;
+    write.pending = true;
+    const pa_usec_t now = pa_rtclock_now();
+    if (now >= write.sentAt + kWriteInterval) {
+        Send(write);
+    } else if (!write.timer) {
+        write.timer = pa_context_rttime_new(m_context, write.sentAt + kWriteInterval, &OnWriteTimer, &write);
+    }
+}
+
+void PulseMixerDevice::Send(VolumeWrite& write)
+{
+    unsigned channels = 1;
+    if (write.isSink) {
+        if (const SinkState* sink = SinkNamed(write.name)) channels = sink->volume.channels;
+    } else if (const SourceState* source = SourceNamed(write.name)) {
+        channels = source->volume.channels;
+    }
+    pa_cvolume volume;
+    // One value stands for every channel.
+    pa_cvolume_set(&volume, std::max(1u, channels), ToServerVolume(write.desired));
+    pa_operation* operation =
+        write.isSink ? pa_context_set_sink_volume_by_name(m_context, write.name.c_str(), &volume, &OnWriteDone, &write)
+                     : pa_context_set_source_volume_by_name(m_context, write.name.c_str(), &volume, &OnWriteDone,
+                                                            &write);
+    write.pending = false;
+    write.sentAt = pa_rtclock_now();
+    if (operation) {
+        ++write.inFlight;
+        pa_operation_unref(operation);
+    }
+}
+
+void PulseMixerDevice::OnWriteDone(pa_context*, int, void* userdata)
+{
+    auto& write = *static_cast<VolumeWrite*>(userdata);
+    --write.inFlight;
+    write.guardUntil = pa_rtclock_now() + kEchoGuard;
+    pa_threaded_mainloop_signal(write.owner->m_loop, 0);
+}
+
+void PulseMixerDevice::OnWriteTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* userdata)
+{
+    auto& write = *static_cast<VolumeWrite*>(userdata);
+    api->time_free(event);
+    write.timer = nullptr;
+    if (write.pending) write.owner->Send(write);
+}
+
+}  // namespace
+
+MMRESULT OpenPulseMixerDevice(UINT deviceId, MixerNotice notice, std::unique_ptr<IMixerDevice>& device)
+{
+    if (deviceId != 0) return MMSYSERR_BADDEVICEID;
+    auto pulse = std::make_unique<PulseMixerDevice>(std::move(notice));
+    const MMRESULT result = pulse->Connect();
+    if (result != MMSYSERR_NOERROR) return result;
+    device = std::move(pulse);
+    return MMSYSERR_NOERROR;
+}
