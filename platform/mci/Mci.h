@@ -3,7 +3,10 @@
 // strings ("open", "play", "record", "save", ... with aliases), playing and
 // recording through the sound server. Callable from the UI thread; end-of-play
 // notices are delivered on the sound thread to the receiver named with the
-// command, which forwards them to its own thread.
+// command, which forwards them to its own thread. A notice that a command
+// itself causes (a play cut short by "stop", "seek" or "close", or replaced by
+// another "play") is delivered on the commanding thread once the command's
+// work is done, never under the engine's lock. MciEngine.h has the details.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +20,7 @@ inline constexpr unsigned MCI_NOTIFY_FAILURE = 0x0008;
 
 class IMciNotifyReceiver {
 public:
-    // Called once per "notify" command when it ends (on the sound thread).
+    // Called once per successful "notify" command when it ends.
     virtual void OnMciNotify(unsigned flags, unsigned deviceId) = 0;
 
 protected:

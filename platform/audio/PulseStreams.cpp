@@ -1,0 +1,292 @@
+#include "platform/audio/PulseStreams.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace audio {
+
+namespace {
+
+// Little enough for the first sound to come soon after "play", enough for
+// the server not to run dry.
+constexpr pa_usec_t PLAYBACK_LATENCY_US = 60 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t CAPTURE_FRAGMENT_US = 20 * PA_USEC_PER_MSEC;
+
+constexpr std::uint32_t DEFAULT_ATTR = static_cast<std::uint32_t>(-1);
+
+pa_sample_spec SampleSpec(const StreamSpec& spec)
+{
+    return {PA_SAMPLE_S16LE, spec.rate, static_cast<std::uint8_t>(spec.channels)};
+}
+
+// Shared by both directions: a stream, its token, and the report of a
+// failure that we did not cause ourselves.
+class PulseStream {
+protected:
+    PulseStream(PulseCorePtr core, const StreamSpec& spec, StreamToken token)
+        : m_core(std::move(core)), m_spec(spec), m_token(token)
+    {
+    }
+
+    // With the loop locked. Calls nothing back after it returns.
+    void Disconnect()
+    {
+        if (!m_stream) return;
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream))) pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+
+    static void OnState(pa_stream* s, void* userdata)
+    {
+        auto* self = static_cast<PulseStream*>(userdata);
+        pa_threaded_mainloop_signal(self->m_core->loop, 0);
+        const auto state = pa_stream_get_state(s);
+        if (self->m_ready && !self->m_failed &&
+            (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)) {
+            self->m_failed = true;
+            const StreamToken token = self->m_token;
+            self->m_core->Post([token](IAudioListener& l) { l.OnStreamFailed(token); });
+        }
+    }
+
+    // With the loop locked: waits for the connection; the status to report.
+    AudioStatus Connected()
+    {
+        if (m_core->WaitReady(m_stream)) {
+            m_ready = true;
+            return AudioStatus::Ok;
+        }
+        return m_core->ContextReady() ? AudioStatus::StreamRefused : AudioStatus::NoServer;
+    }
+
+    void Cork(bool paused)
+    {
+        LoopLock lock(m_core->loop);
+        if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY) return;
+        if (pa_operation* o = pa_stream_cork(m_stream, paused ? 1 : 0, nullptr, nullptr))
+            pa_operation_unref(o);
+    }
+
+    PulseCorePtr m_core;
+    StreamSpec m_spec;
+    StreamToken m_token;
+    pa_stream* m_stream = nullptr;
+    bool m_ready = false;
+    bool m_failed = false;
+};
+
+class PulsePlayback final : public IPlaybackStream, PulseStream {
+public:
+    PulsePlayback(PulseCorePtr core, const StreamSpec& spec,
+                  std::shared_ptr<const std::vector<std::int16_t>> frames, StreamToken token)
+        : PulseStream(std::move(core), spec, token), m_frames(std::move(frames))
+    {
+    }
+
+    ~PulsePlayback() override
+    {
+        LoopLock lock(m_core->loop);
+        if (m_drain) {
+            pa_operation_cancel(m_drain);
+            pa_operation_unref(m_drain);
+            m_drain = nullptr;
+        }
+        Disconnect();
+    }
+
+    // With the loop locked.
+    AudioStatus Start(bool corked)
+    {
+        m_stream = m_core->NewStream("Playback", m_spec);
+        if (!m_stream) return AudioStatus::StreamRefused;
+        pa_stream_set_state_callback(m_stream, OnState, static_cast<PulseStream*>(this));
+        pa_stream_set_write_callback(m_stream, OnWrite, this);
+        const pa_sample_spec ss = SampleSpec(m_spec);
+        pa_buffer_attr attr{DEFAULT_ATTR, static_cast<std::uint32_t>(pa_usec_to_bytes(PLAYBACK_LATENCY_US, &ss)),
+                            DEFAULT_ATTR, DEFAULT_ATTR, DEFAULT_ATTR};
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+            (corked ? PA_STREAM_START_CORKED : 0));
+        if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
+            return m_core->ContextReady() ? AudioStatus::StreamRefused : AudioStatus::NoServer;
+        return Connected();
+    }
+
+    void SetPaused(bool paused) override { Cork(paused); }
+
+    std::uint64_t HeardFrames() override
+    {
+        LoopLock lock(m_core->loop);
+        pa_usec_t played = 0;
+        if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY &&
+            pa_stream_get_time(m_stream, &played) == 0) {
+            const std::uint64_t frames = played * m_spec.rate / PA_USEC_PER_SEC;
+            m_heard = std::max(m_heard, std::min<std::uint64_t>(frames, TotalFrames()));
+        }
+        return m_heard;
+    }
+
+private:
+    std::uint64_t TotalFrames() const { return m_frames->size() / m_spec.channels; }
+
+    static void OnWrite(pa_stream* s, std::size_t bytes, void* userdata)
+    {
+        auto* self = static_cast<PulsePlayback*>(userdata);
+        const std::size_t frameBytes = 2 * self->m_spec.channels;
+        const std::size_t left = (self->m_frames->size() - self->m_written) * 2;
+        const std::size_t n = std::min(bytes, left) / frameBytes * frameBytes;
+        if (n > 0) {
+            pa_stream_write(s, self->m_frames->data() + self->m_written, n, nullptr, 0,
+                            PA_SEEK_RELATIVE);
+            self->m_written += n / 2;
+        }
+        // Everything is queued: the drain ends when it has been played.
+        if (self->m_written == self->m_frames->size() && !self->m_drain && !self->m_drainAsked) {
+            self->m_drainAsked = true;
+            self->m_drain = pa_stream_drain(s, OnDrained, self);
+        }
+    }
+
+    static void OnDrained(pa_stream*, int success, void* userdata)
+    {
+        auto* self = static_cast<PulsePlayback*>(userdata);
+        if (self->m_drain) {
+            pa_operation_unref(self->m_drain);
+            self->m_drain = nullptr;
+        }
+        if (!success) return;  // the stream failed; OnState reports that
+        const StreamToken token = self->m_token;
+        self->m_core->Post([token](IAudioListener& l) { l.OnPlaybackDrained(token); });
+    }
+
+    std::shared_ptr<const std::vector<std::int16_t>> m_frames;
+    std::size_t m_written = 0;  // samples
+    pa_operation* m_drain = nullptr;
+    bool m_drainAsked = false;
+    std::uint64_t m_heard = 0;
+};
+
+class PulseCapture final : public ICaptureStream, PulseStream {
+public:
+    PulseCapture(PulseCorePtr core, const StreamSpec& spec, StreamToken token)
+        : PulseStream(std::move(core), spec, token)
+    {
+    }
+
+    ~PulseCapture() override
+    {
+        LoopLock lock(m_core->loop);
+        Disconnect();
+    }
+
+    // With the loop locked.
+    AudioStatus Start(bool corked)
+    {
+        m_stream = m_core->NewStream("Recording", m_spec);
+        if (!m_stream) return AudioStatus::StreamRefused;
+        pa_stream_set_state_callback(m_stream, OnState, static_cast<PulseStream*>(this));
+        pa_stream_set_read_callback(m_stream, OnRead, this);
+        const pa_sample_spec ss = SampleSpec(m_spec);
+        pa_buffer_attr attr{DEFAULT_ATTR, DEFAULT_ATTR, DEFAULT_ATTR, DEFAULT_ATTR,
+                            static_cast<std::uint32_t>(pa_usec_to_bytes(CAPTURE_FRAGMENT_US, &ss))};
+        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
+                                                    (corked ? PA_STREAM_START_CORKED : 0));
+        if (pa_stream_connect_record(m_stream, nullptr, &attr, flags) < 0)
+            return m_core->ContextReady() ? AudioStatus::StreamRefused : AudioStatus::NoServer;
+        return Connected();
+    }
+
+    void SetPaused(bool paused) override { Cork(paused); }
+
+private:
+    static void OnRead(pa_stream* s, std::size_t, void* userdata)
+    {
+        auto* self = static_cast<PulseCapture*>(userdata);
+        std::vector<std::int16_t> samples;
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
+            // A hole (no data) is silence of its length.
+            const auto* p = static_cast<const std::uint8_t*>(data);
+            if (p)
+                self->m_carry.insert(self->m_carry.end(), p, p + bytes);
+            else
+                self->m_carry.insert(self->m_carry.end(), bytes, 0);
+            pa_stream_drop(s);
+        }
+        const std::size_t frameBytes = 2 * self->m_spec.channels;
+        const std::size_t whole = self->m_carry.size() / frameBytes * frameBytes;
+        if (whole == 0) return;
+        samples.resize(whole / 2);
+        std::memcpy(samples.data(), self->m_carry.data(), whole);
+        self->m_carry.erase(self->m_carry.begin(), self->m_carry.begin() + whole);
+        const StreamToken token = self->m_token;
+        self->m_core->Post([token, samples = std::move(samples)](IAudioListener& l) {
+            l.OnCaptured(token, samples);
+        });
+    }
+
+    std::vector<std::uint8_t> m_carry;  // bytes short of a whole frame
+};
+
+}  // namespace
+
+std::unique_ptr<IPlaybackStream> StartPlayback(
+    const PulseCorePtr& core, const StreamSpec& spec,
+    std::shared_ptr<const std::vector<std::int16_t>> frames, StreamToken token,
+    AudioStatus& status)
+{
+    if (!frames || frames->empty() || !IsValidSpec(spec)) {
+        status = AudioStatus::StreamRefused;
+        return nullptr;
+    }
+    auto stream = std::make_unique<PulsePlayback>(core, spec, std::move(frames), token);
+    {
+        LoopLock lock(core->loop);
+        if (!core->EnsureContext()) {
+            status = AudioStatus::NoServer;
+            return nullptr;
+        }
+        status = stream->Start(false);
+    }
+    if (status != AudioStatus::Ok) return nullptr;
+    return stream;
+}
+
+std::unique_ptr<ICaptureStream> StartCapture(const PulseCorePtr& core, const StreamSpec& spec,
+                                             StreamToken token, AudioStatus& status)
+{
+    auto stream = std::make_unique<PulseCapture>(core, spec, token);
+    {
+        LoopLock lock(core->loop);
+        if (!core->EnsureContext()) {
+            status = AudioStatus::NoServer;
+            return nullptr;
+        }
+        status = stream->Start(false);
+    }
+    if (status != AudioStatus::Ok) return nullptr;
+    return stream;
+}
+
+bool ProbeStream(const PulseCorePtr& core, const StreamSpec& spec, StreamDirection direction)
+{
+    if (!IsValidSpec(spec)) return false;
+    // Made corked and dropped again: nothing is heard or taken. Each probe
+    // is destroyed after its lock is left, as its destructor locks again.
+    if (direction == StreamDirection::Capture) {
+        PulseCapture probe(core, spec, 0);
+        LoopLock lock(core->loop);
+        return core->EnsureContext() && probe.Start(true) == AudioStatus::Ok;
+    }
+    PulsePlayback probe(core, spec, std::make_shared<const std::vector<std::int16_t>>(spec.channels, 0), 0);
+    LoopLock lock(core->loop);
+    return core->EnsureContext() && probe.Start(true) == AudioStatus::Ok;
+}
+
+}  // namespace audio
