@@ -1,0 +1,273 @@
+#include "app/PelorandApp.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <wx/printdlg.h>
+
+#include "app/AboutDlg.h"
+#include "app/BatchRoads.h"
+#include "app/FileTypes.h"
+#include "app/GuiEntry.h"
+#include "doc/PelorandDoc.h"
+#include "doc/Profile.h"
+#include "doc/UserPrompts.h"
+#include "res/Resource.h"
+#include "res/StringTable.h"
+#include "view/PelorandView.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CPelorandApp);
+
+wxBEGIN_EVENT_TABLE(CPelorandApp, wxApp)
+    EVT_MENU(ID_APP_ABOUT, CPelorandApp::OnAppAbout)
+    EVT_MENU(ID_FILE_NEW, CPelorandApp::OnFileNew)
+    EVT_MENU(ID_FILE_OPEN, CPelorandApp::OnFileOpen)
+    EVT_MENU(ID_FILE_PRINT_SETUP, CPelorandApp::OnFilePrintSetup)
+    EVT_QUERY_END_SESSION(CPelorandApp::OnQueryEndSession)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+constexpr const char* kAltFileTypeAlw = "alw";
+constexpr const char* kAltFileTypeUlw = "ulw";
+constexpr const char* kDescriptionAlw = "G.711 A-Law Raw Data";
+constexpr const char* kDescriptionUlw = "G.711 u-Law Raw Data";
+constexpr const char* kOpenFilterAllFiles = "All Files (*.*)|*";
+
+wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+// The framework's doc manager, telling the application of every file that
+// belongs in the recent-file list.
+class CPelorandDocManager : public wxDocManager {
+public:
+    explicit CPelorandDocManager(CPelorandApp& app) : m_app(app) { SetMaxDocsOpen(1); }
+
+    void AddFileToHistory(const wxString& file) override { m_app.AddToRecentFileList(file); }
+
+private:
+    CPelorandApp& m_app;
+};
+
+// A path as the document keeps it: absolute and without "." or "..".
+wxString FullPath(const std::string& path)
+{
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return wxString::FromUTF8((ec ? std::filesystem::path(path) : absolute.lexically_normal()).string());
+}
+
+}  // namespace
+
+CPelorandApp::CPelorandApp(CPelorandCommandLineInfo info) : m_cmdInfo(std::move(info))
+{
+    SetAppName(FromUtf8(LoadStringResource(IDS_APP_TITLE)));
+    SetVendorName("Orvessa");
+}
+
+bool CPelorandApp::InitInstance()
+{
+    m_nExitCode = 0;
+    if (m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated) return false;
+
+    OpenProfileStore();
+    m_recentFiles = LoadRecentFiles(RECENT_FILE_COUNT);
+
+    m_pDocManager = new CPelorandDocManager(*this);
+    m_pTemplate = new wxDocTemplate(m_pDocManager, FromUtf8(GetDocString(DocStringField::FilterName)),
+                                    "*" + FromUtf8(GetDocString(DocStringField::FilterExt)), wxString(),
+                                    FromUtf8(GetDocString(DocStringField::FilterExt)).Mid(1),
+                                    FromUtf8(GetDocString(DocStringField::DocName)),
+                                    FromUtf8(GetDocString(DocStringField::DocName)),
+                                    CLASSINFO(CPelorandDoc), CLASSINFO(CPelorandView));
+
+    RegisterFileType(kAltFileTypeAlw, IDI_ALW_FILE, kDescriptionAlw);
+    RegisterFileType(kAltFileTypeUlw, IDI_ULW_FILE, kDescriptionUlw);
+
+    if (!ProcessShellCommand()) return false;
+
+    m_pMainFrame->Show();
+    m_pMainFrame->Update();
+    return true;
+}
+
+int CPelorandApp::OnExit()
+{
+    const int code = ExitInstance();
+    wxApp::OnExit();
+    return code;
+}
+
+int CPelorandApp::ExitInstance()
+{
+    DestroyDocumentObjects();
+    delete m_pDocManager;   // deletes the template as well
+    m_pDocManager = nullptr;
+    m_pTemplate = nullptr;
+    CloseProfileStore();
+    return m_nExitCode;
+}
+
+bool CPelorandApp::ProcessShellCommand()
+{
+    switch (m_cmdInfo.m_nShellCommand) {
+    case CPelorandCommandLineInfo::FileNew:
+        return NewDocument();
+    case CPelorandCommandLineInfo::FileOpen:
+        return OpenDocumentFile(m_cmdInfo.m_strFileName) != nullptr;
+    default:
+        return false;
+    }
+}
+
+CPelorandView* CPelorandApp::GetView() const
+{
+    return m_pDocument ? dynamic_cast<CPelorandView*>(m_pDocument->GetFirstView()) : nullptr;
+}
+
+bool CPelorandApp::CreateDocumentObjects()
+{
+    if (m_pDocument) return true;
+    m_pMainFrame = new CMainFrame(m_pDocManager, this);
+    SetTopWindow(m_pMainFrame);
+    m_pMainFrame->SetRecentFiles(m_recentFiles);
+    wxDocument* doc = m_pTemplate->CreateDocument(wxString(), wxDOC_NEW);
+    m_pDocument = dynamic_cast<CPelorandDoc*>(doc);
+    if (!m_pDocument) {
+        m_pMainFrame->Destroy();
+        m_pMainFrame = nullptr;
+        return false;
+    }
+    m_pDocument->SetDocumentName(m_pTemplate->GetDocumentName());
+    if (wxView* view = m_pDocument->GetFirstView()) view->Activate(true);
+    return true;
+}
+
+void CPelorandApp::DestroyDocumentObjects()
+{
+    if (m_pDocument && m_pDocManager && m_pDocManager->GetDocuments().Member(m_pDocument)) {
+        m_pDocument->Modify(false);
+        m_pDocManager->CloseDocument(m_pDocument, true);
+    }
+    m_pDocument = nullptr;
+    if (m_pMainFrame && !m_pMainFrame->IsBeingDeleted()) m_pMainFrame->Destroy();
+    m_pMainFrame = nullptr;
+}
+
+// File New: the save question, then an empty document in the same window.
+bool CPelorandApp::NewDocument()
+{
+    if (!m_pDocument) {
+        if (!CreateDocumentObjects()) return false;
+    } else if (!m_pDocument->OnSaveModified()) {
+        return false;
+    }
+    m_pDocument->OnNewDocument();
+    if (CPelorandView* view = GetView()) view->OnInitialUpdate();
+    return true;
+}
+
+CPelorandDoc* CPelorandApp::OpenDocumentFile(const std::string& path)
+{
+    if (RunOpenRoad(m_cmdInfo, path, m_nExitCode) != OpenRoad::OpenDocument) return nullptr;
+    return OpenDocumentInTemplate(FullPath(path));
+}
+
+bool CPelorandApp::OpenDocumentFile(const wxString& path)
+{
+    return OpenDocumentFile(std::string(path.utf8_str())) != nullptr;
+}
+
+// The file chosen, the save question, then the file as the document; a
+// file that cannot be opened leaves the previous document in place.
+CPelorandDoc* CPelorandApp::OpenDocumentInTemplate(const wxString& path)
+{
+    const bool created = !m_pDocument;
+    if (created) {
+        if (!CreateDocumentObjects()) return nullptr;
+    } else {
+        if (m_pDocument->GetFilename() == path) return m_pDocument;   // open already
+        if (!m_pDocument->OnSaveModified()) return nullptr;
+    }
+    const bool wasModified = m_pDocument->IsModified();
+    m_pDocument->Modify(false);
+    if (!m_pDocument->OnOpenDocument(path)) {
+        if (created) {
+            DestroyDocumentObjects();
+        } else {
+            m_pDocument->Modify(wasModified);
+        }
+        return nullptr;
+    }
+    m_pDocument->SetPathName(path, true);
+    m_pDocument->SetDocumentSaved(true);
+    if (CPelorandView* view = GetView()) view->OnInitialUpdate();
+    return m_pDocument;
+}
+
+void CPelorandApp::AddToRecentFileList(const wxString& path)
+{
+    const int existing = m_recentFiles.Index(path);
+    if (existing != wxNOT_FOUND) m_recentFiles.RemoveAt(existing);
+    m_recentFiles.Insert(path, 0);
+    while (m_recentFiles.size() > static_cast<size_t>(RECENT_FILE_COUNT)) m_recentFiles.RemoveAt(RECENT_FILE_COUNT);
+    SaveRecentFiles(m_recentFiles);
+    if (m_pMainFrame) m_pMainFrame->SetRecentFiles(m_recentFiles);
+}
+
+void CPelorandApp::OpenRecentFile(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_recentFiles.size())) return;
+    const wxString path = m_recentFiles[index];
+    if (OpenDocumentFile(path)) return;
+    // A file that no longer opens leaves the list.
+    const int at = m_recentFiles.Index(path);
+    if (at != wxNOT_FOUND) m_recentFiles.RemoveAt(at);
+    SaveRecentFiles(m_recentFiles);
+    if (m_pMainFrame) m_pMainFrame->SetRecentFiles(m_recentFiles);
+}
+
+void CPelorandApp::OnAppAbout(wxCommandEvent&)
+{
+    CAboutDlg about(m_pMainFrame);
+    Prompts().RunModal(about);
+}
+
+void CPelorandApp::OnFileNew(wxCommandEvent&) { NewDocument(); }
+
+void CPelorandApp::OnFileOpen(wxCommandEvent&)
+{
+    const wxString extension = FromUtf8(GetDocString(DocStringField::FilterExt));
+    FileDialogRequest request;
+    request.style = wxFD_FILE_MUST_EXIST;
+    request.filter = FromUtf8(GetDocString(DocStringField::FilterName)) + "|*" + extension + "|" +
+                     kOpenFilterAllFiles;
+    if (!Prompts().ChooseFile(request)) return;
+    OpenDocumentFile(request.path);
+}
+
+void CPelorandApp::OnFilePrintSetup(wxCommandEvent&)
+{
+    wxPageSetupDialog dialog(m_pMainFrame);
+    dialog.ShowModal();
+}
+
+void CPelorandApp::OnQueryEndSession(wxCloseEvent& event)
+{
+    if (m_pMainFrame) m_pMainFrame->OnQueryEndSession(event);
+}
+
+int RunGuiApplication(int argc, char** argv, const CPelorandCommandLineInfo& info)
+{
+    auto* app = new CPelorandApp(info);
+    wxApp::SetInstance(app);
+    int wxArgc = argc;
+    if (!wxEntryStart(wxArgc, argv)) {
+        delete app;
+        wxApp::SetInstance(nullptr);
+        return 1;
+    }
+    if (app->CallOnInit()) app->OnRun();
+    const int code = app->OnExit();
+    wxEntryCleanup();
+    return code;
+}

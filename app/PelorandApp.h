@@ -1,0 +1,65 @@
+#pragma once
+// The application object: the profile, the one document template binding
+// document, frame and view, the announcement of the raw file types, the
+// command line, and the road every open request takes.
+
+#include <wx/app.h>
+#include <wx/docview.h>
+
+#include "app/PelorandCommandLineInfo.h"
+#include "doc/MainFrame.h"
+
+class CPelorandDoc;
+class CPelorandView;
+
+class CPelorandApp : public wxApp, public IDocumentOpener {
+public:
+    explicit CPelorandApp(CPelorandCommandLineInfo info = {});
+
+    bool OnInit() override { return InitInstance(); }
+    int OnExit() override;
+    bool InitInstance();
+    int ExitInstance();
+
+    // Every open request: a conversion switch runs its road and opens
+    // nothing; otherwise the file becomes the document. Returns the
+    // document, or nullptr when nothing was opened.
+    CPelorandDoc* OpenDocumentFile(const std::string& path);
+    bool OpenDocumentFile(const wxString& path) override;
+    // Opens entry `index` of the recent-file list; a failed open removes it.
+    void OpenRecentFile(int index) override;
+    void AddToRecentFileList(const wxString& path);
+    const wxArrayString& GetRecentFiles() const { return m_recentFiles; }
+
+    CPelorandDoc* GetDocument() const { return m_pDocument; }
+    CPelorandView* GetView() const;
+    CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+
+    CPelorandCommandLineInfo m_cmdInfo;
+    int m_nExitCode = 0;
+
+    // Handlers.
+    void OnAppAbout(wxCommandEvent& event);
+    void OnFileNew(wxCommandEvent& event);
+    void OnFileOpen(wxCommandEvent& event);
+    void OnFilePrintSetup(wxCommandEvent& event);
+    void OnQueryEndSession(wxCloseEvent& event);
+
+private:
+    bool ProcessShellCommand();
+    // Creates the frame, the document and the view the first time.
+    bool CreateDocumentObjects();
+    void DestroyDocumentObjects();
+    bool NewDocument();
+    CPelorandDoc* OpenDocumentInTemplate(const wxString& path);
+
+    wxDocManager* m_pDocManager = nullptr;
+    wxDocTemplate* m_pTemplate = nullptr;
+    CPelorandDoc* m_pDocument = nullptr;
+    CMainFrame* m_pMainFrame = nullptr;
+    wxArrayString m_recentFiles;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+wxDECLARE_APP(CPelorandApp);

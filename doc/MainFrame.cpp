@@ -1,0 +1,320 @@
+#include "doc/MainFrame.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbndl.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/iconbndl.h>
+#include <wx/menu.h>
+
+#include "doc/PelorandDoc.h"
+#include "doc/UserPrompts.h"
+#include "res/Icons.h"
+#include "res/Menus.h"
+#include "res/Resource.h"
+#include "res/StringTable.h"
+
+wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
+    EVT_CLOSE(CMainFrame::OnClose)
+    EVT_QUERY_END_SESSION(CMainFrame::OnQueryEndSession)
+    EVT_MENU(ID_APP_EXIT, CMainFrame::OnAppExit)
+    EVT_MENU(ID_VIEW_TOOLBAR, CMainFrame::OnViewToolbar)
+    EVT_MENU(ID_VIEW_STATUS_BAR, CMainFrame::OnViewStatusBar)
+    EVT_MENU_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + RECENT_FILE_COUNT - 1, CMainFrame::OnRecentFile)
+    EVT_UPDATE_UI(ID_VIEW_TOOLBAR, CMainFrame::OnUpdateViewToolbar)
+    EVT_UPDATE_UI(ID_VIEW_STATUS_BAR, CMainFrame::OnUpdateViewStatusBar)
+    EVT_UPDATE_UI(ID_EDIT_UNDO, CMainFrame::OnUpdateNoHandler)
+    EVT_UPDATE_UI(ID_EDIT_CUT, CMainFrame::OnUpdateNoHandler)
+    EVT_UPDATE_UI(ID_EDIT_COPY, CMainFrame::OnUpdateNoHandler)
+    EVT_UPDATE_UI(ID_EDIT_PASTE, CMainFrame::OnUpdateNoHandler)
+    EVT_UPDATE_UI(ID_NEXT_PANE, CMainFrame::OnUpdateNoHandler)
+    EVT_UPDATE_UI(ID_PREV_PANE, CMainFrame::OnUpdateNoHandler)
+    EVT_DROP_FILES(CMainFrame::OnDropFiles)
+    EVT_IDLE(CMainFrame::OnIdle)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+constexpr const char* kMsgStopRecordingFirst = "Please, stop recording before\nexiting the Windows session.";
+
+wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+wxString AppTitle() { return FromUtf8(LoadStringResource(IDS_APP_TITLE)); }
+
+// Caption, system menu, minimise box; no sizing border, no maximise box.
+constexpr long kFrameStyle = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX;
+// Room around a status pane's text for its border and padding.
+constexpr int kPaneMargin = 12;
+
+// A toolbar on which several buttons may carry the same command: the
+// framework enables only the first of them, so the others follow it here.
+class CMainToolBar : public wxToolBar {
+public:
+    CMainToolBar(wxWindow* parent, wxWindowID id, long style)
+        : wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, style) {}
+
+    void UpdateWindowUI(long flags) override
+    {
+        wxToolBar::UpdateWindowUI(flags);
+        for (size_t i = 0; i < GetToolsCount(); ++i) {
+            const wxToolBarToolBase* tool = GetToolByPos(static_cast<int>(i));
+            if (tool->IsSeparator()) continue;
+            const wxToolBarToolBase* first = FindById(tool->GetId());
+            auto* same = const_cast<wxToolBarToolBase*>(tool);
+            if (first != tool && same->Enable(first->IsEnabled())) DoEnableTool(same, first->IsEnabled());
+        }
+    }
+};
+
+// A plain picture for a button whose icon the theme lacks.
+wxBitmapBundle FallbackPicture(const wxSize& size)
+{
+    wxBitmap bitmap(size);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxLIGHT_GREY_BRUSH);
+    dc.Clear();
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(wxPoint(0, 0), size);
+    dc.SelectObject(wxNullBitmap);
+    return wxBitmapBundle(bitmap);
+}
+
+wxIconBundle ApplicationIcons()
+{
+    wxIconBundle icons;
+    const std::string svg(IconSvg(IDI_APPLICATION_ICON));
+    const wxBitmapBundle bundle = wxBitmapBundle::FromSVG(svg.c_str(), wxSize(48, 48));
+    if (bundle.IsOk())
+        for (int side : {16, 32, 48}) icons.AddIcon(bundle.GetIcon(wxSize(side, side)));
+    return icons;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(wxDocManager* manager, IDocumentOpener* opener)
+    : wxDocParentFrame(manager, nullptr, wxID_ANY, AppTitle(), wxDefaultPosition, wxDefaultSize,
+                       kFrameStyle),
+      m_opener(opener)
+{
+    SetBackgroundColour(*wxWHITE);
+    SetIcons(ApplicationIcons());
+    SetMenuBar(LoadMainMenu());
+    SetAcceleratorTable(LoadMainAccelerators());
+    CreateBars();
+    DragAcceptFiles(true);
+}
+
+bool CMainFrame::CreateBars()
+{
+    m_wndToolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, AFX_IDW_TOOLBAR);
+    if (!m_wndToolBar) return false;
+    const wxSize buttonSize(TOOLBAR_BUTTON_WIDTH, TOOLBAR_BUTTON_WIDTH);
+    m_wndToolBar->SetToolBitmapSize(buttonSize);
+    for (const ToolbarButton& button : MainToolbarButtons()) {
+        if (button.id == 0) {
+            m_wndToolBar->AddSeparator();
+            continue;
+        }
+        wxBitmapBundle picture = wxArtProvider::GetBitmapBundle(button.iconName, wxART_TOOLBAR, buttonSize);
+        if (!picture.IsOk()) picture = FallbackPicture(buttonSize);
+        const wxString tooltip = FromUtf8(CommandTooltip(button.id));
+        m_wndToolBar->AddTool(button.id, tooltip, picture, tooltip);
+        m_wndToolBar->SetToolLongHelp(button.id, FromUtf8(CommandPrompt(button.id)));
+    }
+    if (!m_wndToolBar->Realize()) return false;
+
+    constexpr int count = static_cast<int>(std::size(kIndicators));
+    m_wndStatusBar = CreateStatusBar(count, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE,
+                                     AFX_IDW_STATUS_BAR);
+    if (!m_wndStatusBar) return false;
+    int widths[count];
+    int styles[count];
+    wxClientDC dc(m_wndStatusBar);
+    dc.SetFont(m_wndStatusBar->GetFont());
+    for (int i = 0; i < count; ++i) {
+        if (kIndicators[i] == ID_SEPARATOR) {
+            widths[i] = -1;
+            styles[i] = wxSB_FLAT;
+            continue;
+        }
+        const wxString text = FromUtf8(LoadStringResource(kIndicators[i]));
+        widths[i] = dc.GetTextExtent(text).x + kPaneMargin;
+        styles[i] = wxSB_NORMAL;
+        m_wndStatusBar->SetStatusText(text, i);
+    }
+    m_wndStatusBar->SetStatusWidths(count, widths);
+    m_wndStatusBar->SetStatusStyles(count, styles);
+    m_wndStatusBar->SetStatusText(FromUtf8(LoadStringResource(IDS_IDLE_MESSAGE)), 0);
+    return true;
+}
+
+wxToolBar* CMainFrame::OnCreateToolBar(long style, wxWindowID id, const wxString&)
+{
+    return new CMainToolBar(this, id, style);
+}
+
+void CMainFrame::ResizeToFit(const wxSize& clientSize)
+{
+    SetMinClientSize(wxDefaultSize);
+    SetMaxClientSize(wxDefaultSize);
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    SetClientSize(clientSize);
+    const wxSize size = GetSize();
+    SetSizeHints(size, size);
+}
+
+void CMainFrame::UpdateTitle(const wxString& documentTitle)
+{
+    SetTitle(documentTitle.empty() ? AppTitle() : documentTitle + " - " + AppTitle());
+}
+
+CPelorandDoc* CMainFrame::GetActiveDocument() const
+{
+    wxDocManager* manager = GetDocumentManager();
+    return manager ? dynamic_cast<CPelorandDoc*>(manager->GetCurrentDocument()) : nullptr;
+}
+
+int CMainFrame::CommandToIndex(int paneId) const
+{
+    for (int i = 0; i < static_cast<int>(std::size(kIndicators)); ++i)
+        if (kIndicators[i] == paneId) return i;
+    return -1;
+}
+
+wxString CMainFrame::GetPaneText(int paneId) const
+{
+    const int index = CommandToIndex(paneId);
+    return index >= 0 && m_wndStatusBar ? m_wndStatusBar->GetStatusText(index) : wxString();
+}
+
+void CMainFrame::SetPaneText(int paneId, const wxString& text)
+{
+    const int index = CommandToIndex(paneId);
+    if (index < 0 || !m_wndStatusBar || m_wndStatusBar->GetStatusText(index) == text) return;
+    m_wndStatusBar->SetStatusText(text, index);
+    m_wndStatusBar->Update();
+}
+
+// Each pane with an id asks its update handler for its text; a disabled
+// pane shows nothing, a pane nobody handles keeps its text.
+void CMainFrame::UpdateStatusPanes()
+{
+    if (!m_wndStatusBar || !m_wndStatusBar->IsShown()) return;
+    for (int i = 0; i < static_cast<int>(std::size(kIndicators)); ++i) {
+        if (kIndicators[i] == ID_SEPARATOR) continue;
+        wxUpdateUIEvent event(kIndicators[i]);
+        event.SetEventObject(this);
+        if (!ProcessWindowEvent(event)) continue;
+        wxString text = m_wndStatusBar->GetStatusText(i);
+        if (event.GetSetText()) text = event.GetText();
+        if (event.GetSetEnabled() && !event.GetEnabled()) text.clear();
+        if (text != m_wndStatusBar->GetStatusText(i)) m_wndStatusBar->SetStatusText(text, i);
+    }
+}
+
+void CMainFrame::OnIdle(wxIdleEvent& event)
+{
+    UpdateStatusPanes();
+    event.Skip();
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    CPelorandDoc* doc = GetActiveDocument();
+    if (doc && doc->m_bRecording && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    if (doc && event.CanVeto() && !doc->OnSaveModified()) {
+        event.Veto();
+        return;
+    }
+    if (doc) {
+        // The question has been answered: unsaved edits go with the document.
+        doc->Modify(false);
+        GetDocumentManager()->CloseDocument(doc, true);
+    }
+    Destroy();
+}
+
+void CMainFrame::OnQueryEndSession(wxCloseEvent& event)
+{
+    CPelorandDoc* doc = GetActiveDocument();
+    if (doc && !doc->OnSaveModified()) {
+        event.Veto();
+        return;
+    }
+    if (doc && doc->m_bRecording) {
+        AppMessageBox(kMsgStopRecordingFirst, wxOK);
+        event.Veto();
+    }
+}
+
+void CMainFrame::OnAppExit(wxCommandEvent&) { Close(); }
+
+void CMainFrame::OnViewToolbar(wxCommandEvent&)
+{
+    if (!m_wndToolBar) return;
+    m_wndToolBar->Show(!m_wndToolBar->IsShown());
+    SendSizeEvent();
+}
+
+void CMainFrame::OnViewStatusBar(wxCommandEvent&)
+{
+    if (!m_wndStatusBar) return;
+    m_wndStatusBar->Show(!m_wndStatusBar->IsShown());
+    SendSizeEvent();
+}
+
+void CMainFrame::OnUpdateViewToolbar(wxUpdateUIEvent& event)
+{
+    event.Check(m_wndToolBar && m_wndToolBar->IsShown());
+}
+
+void CMainFrame::OnUpdateViewStatusBar(wxUpdateUIEvent& event)
+{
+    event.Check(m_wndStatusBar && m_wndStatusBar->IsShown());
+}
+
+// Commands that nothing handles are shown disabled.
+void CMainFrame::OnUpdateNoHandler(wxUpdateUIEvent& event) { event.Enable(false); }
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event)
+{
+    if (!m_opener) return;
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i) m_opener->OpenDocumentFile(event.GetFiles()[i]);
+}
+
+void CMainFrame::OnRecentFile(wxCommandEvent& event)
+{
+    const int index = event.GetId() - ID_FILE_MRU_FILE1;
+    if (m_opener && index >= 0 && index < static_cast<int>(m_recentFiles.size()))
+        m_opener->OpenRecentFile(index);
+}
+
+void CMainFrame::SetRecentFiles(const wxArrayString& files)
+{
+    wxMenuBar* bar = GetMenuBar();
+    wxMenu* fileMenu = bar ? bar->GetMenu(0) : nullptr;
+    if (!fileMenu) return;
+    for (int i = 0; i < RECENT_FILE_COUNT; ++i)
+        if (fileMenu->FindItem(ID_FILE_MRU_FILE1 + i)) fileMenu->Destroy(ID_FILE_MRU_FILE1 + i);
+    if (m_recentSeparator) {
+        fileMenu->Destroy(m_recentSeparator);
+        m_recentSeparator = nullptr;
+    }
+    m_recentFiles = files;
+    if (files.empty()) return;
+
+    size_t position = 0;
+    fileMenu->FindChildItem(ID_APP_EXIT, &position);
+    const wxString prompt = FromUtf8(CommandPrompt(ID_FILE_MRU_FILE1));
+    for (size_t i = 0; i < files.size() && i < RECENT_FILE_COUNT; ++i) {
+        wxString label = files[i];
+        label.Replace("&", "&&");
+        fileMenu->Insert(position++, ID_FILE_MRU_FILE1 + static_cast<int>(i),
+                         wxString::Format("&%zu %s", i + 1, label), prompt);
+    }
+    m_recentSeparator = fileMenu->InsertSeparator(position);
+}

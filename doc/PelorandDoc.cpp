@@ -1,0 +1,262 @@
+#include "doc/PelorandDoc.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "core/FileServices.h"
+#include "core/SoundFiles.h"
+#include "doc/UserPrompts.h"
+#include "res/Resource.h"
+#include "res/StringTable.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPelorandDoc, wxDocument);
+
+wxBEGIN_EVENT_TABLE(CPelorandDoc, wxDocument)
+    EVT_MENU(ID_FILE_SAVE, CPelorandDoc::OnFileSave)
+    EVT_MENU(ID_FILE_SAVE_AS, CPelorandDoc::OnFileSaveAs)
+    EVT_MENU(ID_FILE_IMPORT, CPelorandDoc::OnFileImport)
+    EVT_MENU(ID_FILE_EXPORT, CPelorandDoc::OnFileExport)
+    EVT_MENU(ID_FILE_CONVERT, CPelorandDoc::OnFileConvert)
+    EVT_UPDATE_UI(ID_FILE_IMPORT, CPelorandDoc::OnUpdateNotRecording)
+    EVT_UPDATE_UI(ID_FILE_EXPORT, CPelorandDoc::OnUpdateFileExport)
+    EVT_UPDATE_UI(ID_FILE_CONVERT, CPelorandDoc::OnUpdateNeedsSound)
+    EVT_UPDATE_UI(ID_FILE_NEW, CPelorandDoc::OnUpdateNotRecording)
+    EVT_UPDATE_UI(ID_FILE_OPEN, CPelorandDoc::OnUpdateNotRecording)
+    EVT_UPDATE_UI(ID_FILE_SAVE, CPelorandDoc::OnUpdateNeedsSound)
+    EVT_UPDATE_UI(ID_FILE_SAVE_AS, CPelorandDoc::OnUpdateNeedsSound)
+    EVT_UPDATE_UI(ID_APP_EXIT, CPelorandDoc::OnUpdateNotRecording)
+    EVT_UPDATE_UI(ID_INDICATOR_FORMAT, CPelorandDoc::OnUpdateIndicatorFormat)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// The save dialog offers the template's filter and every file.
+constexpr const char* kAllFilesFilter = "All Files (*.*)|*";
+constexpr const char* kAskToSave = "Save changes to %s?";
+constexpr const char* kCannotOpen = "Cannot open the file %s.\n\n%s";
+
+wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+std::string ToUtf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+void DeleteQuietly(const std::string& path)
+{
+    if (!path.empty()) files::Delete(path);
+}
+
+bool IsAccessDenied(int error) { return error == EACCES || error == EPERM; }
+
+// The same file under two names (a copy onto itself would be no copy).
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+int GetHintValue(const wxObject* hint)
+{
+    const auto* update = dynamic_cast<const CUpdateHint*>(hint);
+    return update ? update->m_nValue : 0;
+}
+
+CPelorandDoc::CPelorandDoc() = default;
+
+CPelorandDoc::~CPelorandDoc()
+{
+    DeleteQuietly(m_strWorkFile);
+    m_strWorkFile.clear();
+}
+
+std::string CPelorandDoc::GetWorkPath() const
+{
+    return m_strWorkFile.empty() ? GetPathName() : m_strWorkFile;
+}
+
+// A non-empty path: the old working copy is deleted (the old name may be
+// empty) and the new file's format read, or zeroed when it is rejected. An
+// empty path: the format is zeroed and nothing deleted (the caller removed
+// its file). Neither the modified flag nor the views are touched.
+void CPelorandDoc::SetWorkFile(std::string path)
+{
+    if (!path.empty()) {
+        DeleteQuietly(m_strWorkFile);
+        if (ReadWaveFormat(path, &m_wfx) == 0) m_wfx = WAVEFORMATEX{};
+    } else {
+        m_wfx = WAVEFORMATEX{};
+    }
+    m_strWorkFile = std::move(path);
+}
+
+std::string CPelorandDoc::GetPathName() const { return ToUtf8(GetFilename()); }
+
+wxString CPelorandDoc::GetDefaultTitle() { return FromUtf8(GetDocString(DocStringField::DocName)); }
+
+void CPelorandDoc::SetPathName(const wxString& path, bool addToRecentFiles)
+{
+    SetFilename(path, false);
+    SetTitle(path.empty() ? GetDefaultTitle() : wxFileName(path).GetFullName());
+    if (addToRecentFiles && !path.empty() && GetDocumentManager())
+        GetDocumentManager()->AddFileToHistory(path);
+    UpdateCaption();
+}
+
+void CPelorandDoc::UpdateCaption()
+{
+    for (wxView* view : GetViewsVector()) view->OnChangeFilename();
+}
+
+void CPelorandDoc::UpdateAllViews(int hint)
+{
+    CUpdateHint update(hint);
+    wxDocument::UpdateAllViews(nullptr, &update);
+}
+
+bool CPelorandDoc::OnNewDocument()
+{
+    SetFilename(wxString(), false);
+    SetDocumentSaved(false);
+    Modify(false);
+    m_wfx = WAVEFORMATEX{};
+    DeleteQuietly(m_strWorkFile);
+    m_strWorkFile.clear();
+    SetTitle(GetDefaultTitle());
+    UpdateCaption();
+    UpdateAllViews(HINT_SOUND_CHANGED);
+    return true;
+}
+
+bool CPelorandDoc::OnOpenDocument(const wxString& path)
+{
+    const std::string file = ToUtf8(path);
+    {
+        // The file must at least be readable before its format is looked at.
+        errno = 0;
+        std::ifstream probe(file, std::ios::binary);
+        int error = probe ? 0 : errno;
+        if (error == 0 && !std::filesystem::is_regular_file(file)) error = EISDIR;
+        if (!probe || error != 0) {
+            AppMessageBox(wxString::Format(kCannotOpen, path, wxString::FromUTF8(std::strerror(error))),
+                          wxOK | wxICON_EXCLAMATION);
+            return false;
+        }
+    }
+    Modify(false);
+
+    WAVEFORMATEX format{};
+    const int tag = ReadWaveFormat(file, &format);
+    if (tag != 0) {
+        m_wfx = format;
+        DeleteQuietly(m_strWorkFile);
+        m_strWorkFile.clear();
+    } else {
+        AppMessageBox(kMsgCannotHandleFormat, wxOK | wxICON_ERROR);
+    }
+    UpdateAllViews(HINT_SOUND_CHANGED);
+    return tag != 0;
+}
+
+bool CPelorandDoc::OnSaveDocument(const wxString& target)
+{
+    if (m_bRecording) return false;
+    wxBusyCursor wait;
+
+    const std::string path = ToUtf8(target);
+    const std::string ownFile = GetPathName();
+    bool saved = false;
+
+    if (!m_strWorkFile.empty()) {
+        if (files::Exists(path)) {
+            // Deleting a file the user may not write would succeed here, so
+            // the permission is checked first.
+            int error = files::CheckWritable(path);
+            if (error == 0) error = files::Delete(path);
+            if (error != 0) {
+                AppMessageBox(IsAccessDenied(error)
+                                  ? wxString(kMsgSaveAccessDenied)
+                                  : wxString::Format(kMsgSaveDeleteFailed, error),
+                              wxOK | wxICON_EXCLAMATION);
+                return false;
+            }
+        }
+        const int error = files::Move(m_strWorkFile, path);
+        if (error == 0) {
+            m_strWorkFile.clear();
+            saved = true;
+        } else {
+            AppMessageBox(wxString::Format(kMsgSaveMoveFailed, error), wxOK | wxICON_EXCLAMATION);
+        }
+    } else if (!ownFile.empty()) {
+        int error = 0;
+        if (IsSameFile(ownFile, path))
+            error = EBUSY;   // a file cannot be copied onto itself
+        else if (files::Exists(path))
+            error = files::CheckWritable(path);
+        if (error == 0) error = files::CopyOverwrite(ownFile, path);
+        if (error == 0)
+            saved = true;
+        else
+            AppMessageBox(wxString::Format(kMsgSaveCopyFailed, error), wxOK | wxICON_EXCLAMATION);
+    }
+
+    if (saved) {
+        SetPathName(target, true);
+        SetDocumentSaved(true);
+        Modify(false);
+    }
+    UpdateAllViews(HINT_SOUND_CHANGED);
+    return saved;
+}
+
+bool CPelorandDoc::Save()
+{
+    const wxString path = GetFilename();
+    if (path.empty()) return SaveAs();
+    return OnSaveDocument(path);
+}
+
+bool CPelorandDoc::SaveAs()
+{
+    const wxString path = GetFilename();
+    const wxString extension = FromUtf8(GetDocString(DocStringField::FilterExt));   // ".wav"
+    FileDialogRequest request;
+    request.save = true;
+    request.style = wxFD_OVERWRITE_PROMPT;
+    request.defaultExt = extension.Mid(1);
+    request.filter = FromUtf8(GetDocString(DocStringField::FilterName)) + "|*" + extension + "|" +
+                     kAllFilesFilter;
+    if (path.empty()) {
+        request.fileName = GetTitle() + extension;
+    } else {
+        const wxFileName name(path);
+        request.folder = name.GetPath();
+        request.fileName = name.GetFullName();
+    }
+    if (!Prompts().ChooseFile(request)) return false;
+    return OnSaveDocument(request.path);
+}
+
+bool CPelorandDoc::OnSaveModified()
+{
+    if (!IsModified()) return true;
+    const wxString name = GetFilename().empty() ? GetTitle() : GetFilename();
+    switch (AppMessageBox(wxString::Format(kAskToSave, name), wxYES_NO | wxCANCEL | wxICON_EXCLAMATION)) {
+    case wxYES: return Save();
+    case wxNO: return true;
+    default: return false;
+    }
+}
+
+void CPelorandDoc::OnUpdateNotRecording(wxUpdateUIEvent& event) { event.Enable(!m_bRecording); }
+
+void CPelorandDoc::OnUpdateNeedsSound(wxUpdateUIEvent& event)
+{
+    event.Enable(!m_bRecording && m_wfx.wFormatTag != 0);
+}

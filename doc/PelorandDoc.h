@@ -1,0 +1,95 @@
+#pragma once
+// The one sound document: a wave file on disk, never loaded into memory.
+// It knows where the current sound is (its own file, or a temporary working
+// copy holding unsaved edits), the sound's format, and whether a recording
+// runs. Save moves the working copy onto the user's file.
+
+#include <string>
+
+#include <wx/docview.h>
+
+#include "core/SoundFormat.h"
+
+// View-update hints (hint 0, the framework's own, counts as 1).
+inline constexpr int HINT_SOUND_CHANGED = 1;
+inline constexpr int HINT_RELEASE_SOUND = 2;
+
+// Messages of the document.
+inline constexpr const char* kMsgCannotHandleFormat =
+    "Sorry, cannot handle the sound format of the selected file.";
+inline constexpr const char* kMsgSaveAccessDenied =
+    "Sorry, couldn't save the current file.\n\nThe delete operation failed. Access is denied.";
+inline constexpr const char* kMsgSaveDeleteFailed =
+    "Sorry, couldn't save the current file.\n\nDelete operation failed. Error code: %d.";
+inline constexpr const char* kMsgSaveMoveFailed =
+    "Sorry, couldn't save the current file.\n\nFile move failed. Error code: %d.";
+inline constexpr const char* kMsgSaveCopyFailed =
+    "Sorry, couldn't save the current file.\n\nFile copy failed. Error code: %d.";
+
+// A hint as it travels through wxDocument::UpdateAllViews.
+class CUpdateHint : public wxObject {
+public:
+    explicit CUpdateHint(int value) : m_nValue(value) {}
+    int m_nValue;
+};
+// The hint number of an update; no hint object is the framework's 0.
+int GetHintValue(const wxObject* hint);
+
+class CPelorandDoc : public wxDocument {
+public:
+    CPelorandDoc();
+    ~CPelorandDoc() override;
+
+    // The file that holds the current sound: the working copy, else the
+    // document's own file (empty for a new document).
+    std::string GetWorkPath() const;
+    // Adopts `path` as the working copy (see the .cpp for the exact rules).
+    void SetWorkFile(std::string path);
+    void SetRecording(bool flag) { m_bRecording = flag; }
+
+    void SetModifiedFlag(bool modified = true) { Modify(modified); }
+    // The document's own file; empty when it has none.
+    std::string GetPathName() const;
+    // Makes `path` the document's file: title, caption, recent-file list.
+    void SetPathName(const wxString& path, bool addToRecentFiles = true);
+    // The title a new document gets ("Sound").
+    static wxString GetDefaultTitle();
+
+    using wxDocument::UpdateAllViews;
+    void UpdateAllViews(int hint);
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const wxString& path) override;
+    bool OnSaveDocument(const wxString& path) override;
+    // Save onto the document's file, or ask for a name when it has none.
+    bool Save() override;
+    bool SaveAs() override;
+    // The Yes/No/Cancel question before unsaved changes would be dropped.
+    bool OnSaveModified() override;
+    // The sound never passes through the framework's streams.
+    bool DoSaveDocument(const wxString&) override { return false; }
+    bool DoOpenDocument(const wxString&) override { return false; }
+    // The document lives as long as the application, not as long as a view.
+    void OnChangedViewList() override {}
+
+    void OnFileSave(wxCommandEvent&) { Save(); }
+    void OnFileSaveAs(wxCommandEvent&) { SaveAs(); }
+    // File commands (doc/FileCommands.cpp) and the enabling rules.
+    void OnFileImport(wxCommandEvent& event);
+    void OnFileExport(wxCommandEvent& event);
+    void OnFileConvert(wxCommandEvent& event);
+    void OnUpdateNotRecording(wxUpdateUIEvent& event);
+    void OnUpdateFileExport(wxUpdateUIEvent& event);
+    void OnUpdateNeedsSound(wxUpdateUIEvent& event);
+    void OnUpdateIndicatorFormat(wxUpdateUIEvent& event);
+
+    std::string m_strWorkFile;   // the working copy; empty when the own file is current
+    bool m_bRecording = false;   // a recording runs
+    WAVEFORMATEX m_wfx{};        // format of the current sound; tag 0: no sound
+
+private:
+    void UpdateCaption();
+
+    wxDECLARE_DYNAMIC_CLASS(CPelorandDoc);
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,5 @@
+// Choosing the recording input.
+#include "view/PelorandView.h"
+
+// The audio source dialog follows.
+void CPelorandView::OnSettingsAudioSource(wxCommandEvent&) {}

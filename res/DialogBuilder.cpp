@@ -1,0 +1,68 @@
+#include "res/DialogBuilder.h"
+
+#include <charconv>
+
+#include <wx/bmpbndl.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/gauge.h>
+#include <wx/slider.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include "res/Icons.h"
+
+wxRect DialogUnitsToPixels(wxWindow* window, int x, int y, int cx, int cy)
+{
+    const wxPoint origin = window->ConvertDialogToPixels(wxPoint(x, y));
+    const wxSize size = window->ConvertDialogToPixels(wxSize(cx, cy));
+    return {origin, size};
+}
+
+wxWindow* CreateTemplateControl(wxWindow* parent, const ControlTemplate& control)
+{
+    const wxRect r = DialogUnitsToPixels(parent, control.x, control.y, control.cx, control.cy);
+    const int id = control.id < 0 ? wxID_ANY : control.id;
+    const wxString text = wxString::FromUTF8(control.text.data(), control.text.size());
+    switch (control.kind) {
+    case ControlKind::HorizontalSlider:
+        return new wxSlider(parent, id, 0, 0, 0, r.GetPosition(), r.GetSize(),
+                            wxSL_HORIZONTAL | wxSL_TOP | wxWANTS_CHARS);
+    case ControlKind::VerticalSlider: {
+        auto* slider = new wxSlider(parent, id, 0, 0, 100, r.GetPosition(), r.GetSize(),
+                                    wxSL_VERTICAL | wxSL_BOTH | wxSL_AUTOTICKS);
+        return slider;
+    }
+    case ControlKind::VerticalProgress:
+        return new wxGauge(parent, id, 100, r.GetPosition(), r.GetSize(),
+                           static_cast<long>(wxGA_VERTICAL) | wxBORDER_SUNKEN);
+    case ControlKind::CentredText:
+        return new wxStaticText(parent, id, text, r.GetPosition(), r.GetSize(),
+                                wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+    case ControlKind::LeftText:
+        return new wxStaticText(parent, id, text, r.GetPosition(), r.GetSize(),
+                                wxALIGN_LEFT | wxST_NO_AUTORESIZE);
+    case ControlKind::EtchedVerticalLine:
+        return new wxStaticLine(parent, id, r.GetPosition(), wxSize(2, r.height), wxLI_VERTICAL);
+    case ControlKind::Picture: {
+        int iconId = 0;
+        std::from_chars(control.text.data(), control.text.data() + control.text.size(), iconId);
+        const std::string svg(IconSvg(iconId));
+        const wxBitmapBundle picture = wxBitmapBundle::FromSVG(svg.c_str(), r.GetSize());
+        return new wxStaticBitmap(parent, id, picture, r.GetPosition(), r.GetSize());
+    }
+    case ControlKind::DefaultButton: {
+        auto* button = new wxButton(parent, control.id == 1 ? wxID_OK : id, text, r.GetPosition(),
+                                    r.GetSize());
+        button->SetDefault();
+        return button;
+    }
+    case ControlKind::Button:
+        return new wxButton(parent, control.id == 2 ? wxID_CANCEL : id, text, r.GetPosition(),
+                            r.GetSize());
+    case ControlKind::DropDownList:
+        return new wxChoice(parent, id, r.GetPosition(), r.GetSize());
+    }
+    return nullptr;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Turns a control of a dialog template into a wx control on `parent`, placed
+// in dialog units converted with the parent's font.
+
+#include <wx/window.h>
+
+#include "res/Forms.h"
+
+wxWindow* CreateTemplateControl(wxWindow* parent, const ControlTemplate& control);
+// Converts a rectangle of dialog units with `window`'s font.
+wxRect DialogUnitsToPixels(wxWindow* window, int x, int y, int cx, int cy);

@@ -1,0 +1,43 @@
+#include "res/Forms.h"
+
+#include <array>
+
+#include "res/Resource.h"
+
+namespace {
+
+// The controls in the order the view binds them.
+constexpr std::array kFormControls{
+    ControlTemplate{IDC_SLIDER_OUT_VOLUME, ControlKind::VerticalSlider, 311, 18, 31, 98, {}},
+    ControlTemplate{IDC_SLIDER_IN_VOLUME, ControlKind::VerticalSlider, 250, 18, 31, 98, {}},
+    ControlTemplate{IDC_LINE_RIGHT, ControlKind::EtchedVerticalLine, 305, 0, 1, 118, {}},
+    ControlTemplate{IDC_LINE_LEFT, ControlKind::EtchedVerticalLine, 243, 0, 1, 118, {}},
+    ControlTemplate{IDC_STATIC_OUT_NAME, ControlKind::CentredText, 310, 6, 51, 8, {}},
+    ControlTemplate{IDC_STATIC_IN_NAME, ControlKind::CentredText, 249, 6, 52, 8, {}},
+    ControlTemplate{IDC_PROGRESS_OUT_PEAK, ControlKind::VerticalProgress, 346, 23, 11, 89, {}},
+    ControlTemplate{IDC_PROGRESS_IN_PEAK, ControlKind::VerticalProgress, 286, 23, 11, 89, {}},
+    ControlTemplate{IDC_SLIDER_POSITION, ControlKind::HorizontalSlider, 5, 98, 232, 15, {}},
+};
+
+constexpr std::array kAboutControls{
+    ControlTemplate{IDB_ABOUT_PICTURE, ControlKind::Picture, 9, 9, 36, 32, "128"},   // the program's icon
+    ControlTemplate{IDC_ABOUT_VERSION, ControlKind::LeftText, 54, 11, 119, 8, {}},
+    ControlTemplate{-1, ControlKind::LeftText, 53, 25, 163, 19,
+                    "Converts sound between linear PCM and G.711 A-law and u-law,\n"
+                    "and plays, records and trims the open wave file."},
+    ControlTemplate{1, ControlKind::DefaultButton, 86, 50, 50, 14, "OK"},
+};
+
+constexpr std::array kDialogs{
+    DialogTemplate{IDD_PELORAND_FORM, 365, 119, {}, kFormControls},
+    DialogTemplate{IDD_ABOUTBOX, 221, 71, "About Pelorand", kAboutControls},
+};
+
+}  // namespace
+
+const DialogTemplate* FindDialogTemplate(int id)
+{
+    for (const auto& dialog : kDialogs)
+        if (dialog.id == id) return &dialog;
+    return nullptr;
+}

@@ -1,0 +1,401 @@
+#include "view/PelorandView.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/evtloop.h>
+#include <wx/panel.h>
+#include <wx/print.h>
+#include <wx/settings.h>
+
+#include "doc/MainFrame.h"
+#include "doc/PelorandDoc.h"
+#include "doc/Profile.h"
+#include "res/DialogBuilder.h"
+#include "res/Forms.h"
+#include "res/Resource.h"
+#include "view/ViewEvents.h"
+
+wxDEFINE_EVENT(EVT_MCI_NOTIFY, wxThreadEvent);
+wxDEFINE_EVENT(EVT_MIXER_CONTROL_CHANGE, wxThreadEvent);
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPelorandView, wxView);
+
+wxBEGIN_EVENT_TABLE(CPelorandView, wxView)
+    EVT_MENU(ID_SOUND_PLAY, CPelorandView::OnSoundPlay)
+    EVT_MENU(ID_SOUND_PAUSE, CPelorandView::OnSoundPause)
+    EVT_MENU(ID_SOUND_STOP, CPelorandView::OnSoundStop)
+    EVT_MENU(ID_SOUND_REWIND, CPelorandView::OnSoundRewind)
+    EVT_MENU(ID_SETTINGS_AUTO_REWIND, CPelorandView::OnSettingsAutoRewind)
+    EVT_MENU(ID_SOUND_RECORD, CPelorandView::OnSoundRecord)
+    EVT_MENU(ID_SOUND_DELETE_BEFORE, CPelorandView::OnSoundDeleteBefore)
+    EVT_MENU(ID_SOUND_DELETE_AFTER, CPelorandView::OnSoundDeleteAfter)
+    EVT_MENU(ID_SETTINGS_AUDIO_SOURCE, CPelorandView::OnSettingsAudioSource)
+    EVT_MENU(ID_FILE_PRINT, CPelorandView::OnFilePrint)
+    EVT_MENU(ID_FILE_PRINT_DIRECT, CPelorandView::OnFilePrintDirect)
+    EVT_MENU(ID_FILE_PRINT_PREVIEW, CPelorandView::OnFilePrintPreview)
+    EVT_UPDATE_UI(ID_SOUND_PLAY, CPelorandView::OnUpdateSoundPlay)
+    EVT_UPDATE_UI(ID_SOUND_PAUSE, CPelorandView::OnUpdateSoundPause)
+    EVT_UPDATE_UI(ID_SOUND_STOP, CPelorandView::OnUpdateSoundStop)
+    EVT_UPDATE_UI(ID_SOUND_REWIND, CPelorandView::OnUpdateSoundRewind)
+    EVT_UPDATE_UI(ID_SETTINGS_AUTO_REWIND, CPelorandView::OnUpdateSettingsAutoRewind)
+    EVT_UPDATE_UI(ID_SOUND_RECORD, CPelorandView::OnUpdateSoundRecord)
+    EVT_UPDATE_UI(ID_SOUND_DELETE_BEFORE, CPelorandView::OnUpdateSoundDelete)
+    EVT_UPDATE_UI(ID_SOUND_DELETE_AFTER, CPelorandView::OnUpdateSoundDelete)
+    EVT_UPDATE_UI(ID_SETTINGS_AUDIO_SOURCE, CPelorandView::OnUpdateSettingsAudioSource)
+    EVT_UPDATE_UI(ID_INDICATOR_MODE, CPelorandView::OnUpdateIndicatorMode)
+    EVT_UPDATE_UI(ID_INDICATOR_POSITION, CPelorandView::OnUpdateIndicatorPosition)
+    EVT_UPDATE_UI(ID_INDICATOR_LENGTH, CPelorandView::OnUpdateIndicatorLength)
+    EVT_TIMER(PLAY_TIMER_ID, CPelorandView::OnTimer)
+    EVT_TIMER(METER_TIMER_ID, CPelorandView::OnTimer)
+    EVT_COMMAND_SCROLL(IDC_SLIDER_POSITION, CPelorandView::OnHScroll)
+    EVT_COMMAND_SCROLL(IDC_SLIDER_IN_VOLUME, CPelorandView::OnVScroll)
+    EVT_COMMAND_SCROLL(IDC_SLIDER_OUT_VOLUME, CPelorandView::OnVScroll)
+    wx__DECLARE_EVT1(EVT_MCI_NOTIFY, wxID_ANY, wxThreadEventHandler(CPelorandView::OnMciNotify))
+    wx__DECLARE_EVT1(EVT_MIXER_CONTROL_CHANGE, wxID_ANY,
+                     wxThreadEventHandler(CPelorandView::OnMixerControlChange))
+wxEND_EVENT_TABLE()
+
+namespace {
+
+constexpr const char* kReplyTrue = "true";
+
+// The form window: paints through the view and forwards nothing else; its
+// controls' events travel up to the frame, which hands them to the view.
+class CSoundForm : public wxPanel {
+public:
+    CSoundForm(wxWindow* parent, CPelorandView* view)
+        : wxPanel(parent, IDD_PELORAND_FORM, wxDefaultPosition, wxDefaultSize,
+                  wxTAB_TRAVERSAL | wxBORDER_STATIC),
+          m_view(view)
+    {
+        // The form keeps the dialog colour; only the frame behind it is white.
+        SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE));
+        Bind(wxEVT_PAINT, &CSoundForm::OnPaint, this);
+    }
+
+private:
+    void OnPaint(wxPaintEvent&)
+    {
+        wxPaintDC dc(this);
+        if (m_view) m_view->OnDraw(&dc);
+    }
+
+    CPelorandView* m_view;
+};
+
+// The framework's printout, with the view's preparation and clean-up steps.
+class CViewPrintout : public wxDocPrintout {
+public:
+    explicit CViewPrintout(CPelorandView* view) : wxDocPrintout(view), m_view(view) {}
+
+    void OnPreparePrinting() override { m_view->OnPreparePrinting(); }
+    void OnBeginPrinting() override { m_view->OnBeginPrinting(GetDC()); }
+    void OnEndPrinting() override { m_view->OnEndPrinting(GetDC()); }
+
+private:
+    CPelorandView* m_view;
+};
+
+template <typename Control>
+Control* FindControl(wxWindow* form, int id)
+{
+    return dynamic_cast<Control*>(form->FindWindow(id));
+}
+
+}  // namespace
+
+CPelorandView::CPelorandView() : m_playTimer(this, PLAY_TIMER_ID), m_meterTimer(this, METER_TIMER_ID)
+{
+    m_bCanPlay = ProbeCanPlay();
+    if (m_bCanPlay) {
+        std::string reply;
+        SendMci("capability waveaudio can save", reply);
+        m_bCanSave = reply == kReplyTrue;
+        SendMci("capability waveaudio can record", reply);
+        m_bCanRecord = reply == kReplyTrue;
+    }
+    m_nSrcLine = static_cast<DWORD>(GetProfileInt(PROFILE_SRC_LINE, -1));
+    m_bAutoRewind = GetProfileInt(PROFILE_AUTO_REWIND, 0) != 0;
+}
+
+CPelorandView::~CPelorandView()
+{
+    m_playTimer.Stop();
+    m_meterTimer.Stop();
+    if (m_form) m_form->Destroy();
+}
+
+CPelorandDoc* CPelorandView::GetDocument() const
+{
+    return dynamic_cast<CPelorandDoc*>(wxView::GetDocument());
+}
+
+CMainFrame* CPelorandView::GetMainFrame() const { return dynamic_cast<CMainFrame*>(GetFrame()); }
+
+bool CPelorandView::OnCreate(wxDocument*, long)
+{
+    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow());
+    if (!frame) return false;
+    SetFrame(frame);
+    CreateForm(frame);
+    return m_form != nullptr;
+}
+
+// Builds form 101 and binds its controls to the members.
+void CPelorandView::CreateForm(wxWindow* parent)
+{
+    const DialogTemplate* form = FindDialogTemplate(IDD_PELORAND_FORM);
+    if (!form) return;
+    m_form = new CSoundForm(parent, this);
+    m_form->SetClientSize(m_form->ConvertDialogToPixels(wxSize(form->cx, form->cy)));
+    for (const ControlTemplate& control : form->controls) CreateTemplateControl(m_form, control);
+
+    m_sliderOutVolume = FindControl<wxSlider>(m_form, IDC_SLIDER_OUT_VOLUME);
+    m_sliderInVolume = FindControl<wxSlider>(m_form, IDC_SLIDER_IN_VOLUME);
+    m_lineRight = FindControl<wxStaticLine>(m_form, IDC_LINE_RIGHT);
+    m_lineLeft = FindControl<wxStaticLine>(m_form, IDC_LINE_LEFT);
+    m_staticOutName = FindControl<wxStaticText>(m_form, IDC_STATIC_OUT_NAME);
+    m_staticInName = FindControl<wxStaticText>(m_form, IDC_STATIC_IN_NAME);
+    m_progressOutPeak = FindControl<wxGauge>(m_form, IDC_PROGRESS_OUT_PEAK);
+    m_progressInPeak = FindControl<wxGauge>(m_form, IDC_PROGRESS_IN_PEAK);
+    m_sliderPosition = FindControl<wxSlider>(m_form, IDC_SLIDER_POSITION);
+}
+
+void CPelorandView::OnInitialUpdate()
+{
+    OnUpdate(nullptr, nullptr);
+
+    CMainFrame* frame = GetMainFrame();
+    const DialogTemplate* form = FindDialogTemplate(IDD_PELORAND_FORM);
+    if (frame && m_form && form) {
+        frame->Layout();
+        frame->ResizeToFit(m_form->ConvertDialogToPixels(wxSize(form->cx, form->cy)));
+        frame->Layout();
+    }
+
+    if (m_sliderPosition) m_sliderPosition->Enable(m_bCanPlay);
+
+    // The etched lines run over the view's whole height.
+    if (m_form) {
+        const int height = m_form->GetClientSize().y;
+        for (wxStaticLine* line : {m_lineLeft, m_lineRight}) {
+            if (!line) continue;
+            line->SetSize(line->GetPosition().x, 0, line->GetSize().x, height);
+            line->Raise();
+            line->Show();
+        }
+    }
+
+    std::string reply;
+    if (m_bCanPlay) {
+        SendMci("close all", reply);
+        m_nDeviceID = 0;
+        m_nLength = GetSoundLength(GetDocument() ? GetDocument()->GetWorkPath() : std::string());
+        if (m_sliderPosition) {
+            m_sliderPosition->Enable(m_nLength != 0);
+            m_sliderPosition->SetRange(0, static_cast<int>(m_nLength));
+            m_sliderPosition->SetValue(0);
+            m_sliderPosition->Refresh();
+        }
+    } else if (m_sliderPosition) {
+        m_sliderPosition->Disable();
+    }
+
+    SetupLevelControls();
+}
+
+void CPelorandView::OnUpdate(wxView*, wxObject* hintObject)
+{
+    const int hint = GetHintValue(hintObject);
+    std::string reply;
+    switch (hint) {
+    case 0:
+    case HINT_SOUND_CHANGED:
+        if (!m_bCanPlay) return;
+        SendMci("close all", reply);
+        m_nDeviceID = 0;
+        m_nLength = GetSoundLength(GetDocument() ? GetDocument()->GetWorkPath() : std::string());
+        if (m_sliderPosition) {
+            m_sliderPosition->Enable(m_nLength != 0);
+            m_sliderPosition->SetRange(0, static_cast<int>(m_nLength));
+            m_sliderPosition->Refresh();
+        }
+        break;
+    case HINT_RELEASE_SOUND:
+        SendMci("close all", reply);
+        m_nDeviceID = 0;
+        if (m_bCanPlay && m_sliderPosition) {
+            m_sliderPosition->SetRange(0, static_cast<int>(m_nLength));
+            m_sliderPosition->SetValue(0);
+            m_sliderPosition->Refresh();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CPelorandView::OnDestroy()
+{
+    std::string reply;
+    SendMci("status sndtemp mode", reply);
+    if (reply != "recording") {
+        SendMci("close all", reply);
+        KillPlayTimer();
+    }
+    KillMeterTimer();
+}
+
+bool CPelorandView::OnClose(bool)
+{
+    OnDestroy();
+    return true;
+}
+
+void CPelorandView::OnChangeFilename()
+{
+    CMainFrame* frame = GetMainFrame();
+    CPelorandDoc* doc = GetDocument();
+    if (frame && doc) frame->UpdateTitle(doc->GetTitle());
+}
+
+unsigned long CPelorandView::SendMci(std::string_view command, std::string& reply,
+                                     IMciNotifyReceiver* notify)
+{
+    reply.clear();
+    return MciSendString(command, &reply, notify);
+}
+
+bool CPelorandView::ProbeCanPlay()
+{
+    std::string reply;
+    if (SendMci("open waveaudio alias snd", reply) != 0) return false;
+    const bool canPlay = SendMci("capability snd can play", reply) == 0 && reply == kReplyTrue;
+    SendMci("close snd", reply);
+    return canPlay;
+}
+
+std::uint32_t CPelorandView::GetSoundLength(const std::string& path)
+{
+    if (!m_bCanPlay || path.empty()) return 0;
+    std::string reply;
+    if (SendMci("open " + MciQuotePath(path) + " type waveaudio alias sndlen", reply) != 0) return 0;
+    SendMci("set sndlen time format milliseconds", reply);
+    SendMci("status sndlen length", reply);
+    const auto length = static_cast<std::uint32_t>(std::atoi(reply.c_str()));
+    SendMci("close sndlen", reply);
+    return length;
+}
+
+void CPelorandView::PumpMessages()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    std::unique_ptr<wxEventLoopBase> temporary;
+    std::unique_ptr<wxEventLoopActivator> activation;
+    if (!loop) {
+        temporary.reset(new wxEventLoop);
+        activation = std::make_unique<wxEventLoopActivator>(temporary.get());
+        loop = temporary.get();
+    }
+    while (loop->Pending()) {
+        if (!loop->Dispatch()) {
+            // The loop is asked to end: let it end once this command returns.
+            loop->ScheduleExit();
+            break;
+        }
+    }
+    while (loop->ProcessIdle()) {
+    }
+}
+
+void CPelorandView::StartPlayTimer()
+{
+    m_playTimer.Start(TIMER_PERIOD_MS);
+    m_nPlayTimer = PLAY_TIMER_ID;
+}
+
+void CPelorandView::KillPlayTimer()
+{
+    if (m_nPlayTimer == 0) return;
+    m_playTimer.Stop();
+    m_nPlayTimer = 0;
+}
+
+void CPelorandView::StartMeterTimer()
+{
+    m_meterTimer.Start(TIMER_PERIOD_MS);
+    m_nMeterTimer = METER_TIMER_ID;
+}
+
+void CPelorandView::KillMeterTimer()
+{
+    if (m_nMeterTimer == 0) return;
+    m_meterTimer.Stop();
+    m_nMeterTimer = 0;
+}
+
+wxString CPelorandView::GetPaneText(int paneId) const
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame ? frame->GetPaneText(paneId) : wxString();
+}
+
+void CPelorandView::SetPaneText(int paneId, const wxString& text)
+{
+    if (CMainFrame* frame = GetMainFrame()) frame->SetPaneText(paneId, text);
+}
+
+void CPelorandView::OnMciNotify(unsigned flags, unsigned deviceId)
+{
+    auto* event = new wxThreadEvent(EVT_MCI_NOTIFY);
+    event->SetInt(static_cast<int>(flags));
+    event->SetExtraLong(static_cast<long>(deviceId));
+    wxQueueEvent(this, event);
+}
+
+void CPelorandView::OnMixerControlChange(HMIXER, DWORD controlId)
+{
+    auto* event = new wxThreadEvent(EVT_MIXER_CONTROL_CHANGE);
+    event->SetExtraLong(static_cast<long>(controlId));
+    wxQueueEvent(this, event);
+}
+
+// Printing runs the framework's steps; the view adds nothing to the page.
+wxPrintout* CPelorandView::OnCreatePrintout() { return new CViewPrintout(this); }
+
+bool CPelorandView::OnPreparePrinting() { return true; }
+
+void CPelorandView::OnBeginPrinting(wxDC*) {}
+
+void CPelorandView::OnPrint(wxDC*, wxObject*) {}
+
+void CPelorandView::OnEndPrinting(wxDC*) {}
+
+void CPelorandView::OnFilePrint(wxCommandEvent&)
+{
+    wxPrinter printer;
+    std::unique_ptr<wxPrintout> printout(OnCreatePrintout());
+    printer.Print(GetFrame(), printout.get(), true);
+}
+
+void CPelorandView::OnFilePrintDirect(wxCommandEvent&)
+{
+    wxPrinter printer;
+    std::unique_ptr<wxPrintout> printout(OnCreatePrintout());
+    printer.Print(GetFrame(), printout.get(), false);
+}
+
+void CPelorandView::OnFilePrintPreview(wxCommandEvent&)
+{
+    auto* preview = new wxPrintPreview(OnCreatePrintout(), OnCreatePrintout());
+    if (!preview->IsOk()) {
+        delete preview;
+        return;
+    }
+    auto* frame = new wxPreviewFrame(preview, GetFrame(), GetFrame()->GetLabel());
+    frame->Initialize();
+    frame->Show();
+}

@@ -1,0 +1,180 @@
+#pragma once
+// The one view of the sound document: a form with the position slider and
+// the two columns of level controls. It owns every MCI device the program
+// opens ("snd", "sndtemp", "snd2", "sndlen") and the mixer the level
+// controls work on. Playing, paused, stopped or recording is never stored:
+// it is asked of the device whenever a decision needs it.
+//
+// Where the handlers live: view/Playback.cpp (sound commands, their enabling
+// rules, the end-of-play notice), view/PositionDisplay.cpp (timer ticks,
+// seeking, the mode/position/length panes, drawing), view/LevelControls.cpp
+// (volume sliders and peak meters), record/Recording.cpp, record/Deleting.cpp
+// and record/AudioSource.cpp.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <wx/docview.h>
+#include <wx/gauge.h>
+#include <wx/slider.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include "platform/mci/Mci.h"
+#include "record/Mixer.h"
+
+class CMainFrame;
+class CPelorandDoc;
+
+// Timer 1 polls the position while playing or recording; timer 2 the meters.
+inline constexpr int PLAY_TIMER_ID = 1;
+inline constexpr int METER_TIMER_ID = 2;
+inline constexpr int TIMER_PERIOD_MS = 200;
+// A mixer line or control id that names none.
+inline constexpr DWORD NO_MIXER_ID = 0xFFFFFFFF;
+
+class CPelorandView : public wxView, public IMciNotifyReceiver, public IMixerChangeReceiver {
+public:
+    CPelorandView();
+    ~CPelorandView() override;
+
+    CPelorandDoc* GetDocument() const;
+    CMainFrame* GetMainFrame() const;
+    // The form window holding the controls.
+    wxWindow* GetForm() const { return m_form; }
+
+    // wxView.
+    bool OnCreate(wxDocument* doc, long flags) override;
+    void OnDraw(wxDC* dc) override;                       // PositionDisplay.cpp
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    bool OnClose(bool deleteWindow) override;
+    void OnChangeFilename() override;
+    wxPrintout* OnCreatePrintout() override;
+
+    // Runs after the window is first shown and after every New and Open.
+    void OnInitialUpdate();
+    // The view's window goes away: devices and timers are released.
+    void OnDestroy();
+
+    // The one channel for MCI command strings. `notify` is the view for
+    // commands that carry "notify" and for "resume snd", else none.
+    unsigned long SendMci(std::string_view command, std::string& reply,
+                          IMciNotifyReceiver* notify = nullptr);
+    bool ProbeCanPlay();
+    // Length of the sound in `path`, in milliseconds; 0 when unknown.
+    std::uint32_t GetSoundLength(const std::string& path);
+    // Lets the user interface run while a command waits.
+    void PumpMessages();
+
+    // Printing: the page stays blank.
+    bool OnPreparePrinting();
+    void OnBeginPrinting(wxDC* dc);
+    void OnPrint(wxDC* dc, wxObject* info) override;
+    void OnEndPrinting(wxDC* dc);
+
+    // Timers, keeping m_nPlayTimer / m_nMeterTimer at their ids while running.
+    void StartPlayTimer();
+    void KillPlayTimer();
+    void StartMeterTimer();
+    void KillMeterTimer();
+
+    // Status panes of the main frame by id (ID_INDICATOR_...).
+    wxString GetPaneText(int paneId) const;
+    void SetPaneText(int paneId, const wxString& text);
+
+    // Playback (view/Playback.cpp).
+    void OnSoundPlay(wxCommandEvent& event);
+    void OnSoundPause(wxCommandEvent& event);
+    void OnSoundStop(wxCommandEvent& event);
+    void OnSoundRewind(wxCommandEvent& event);
+    void OnSettingsAutoRewind(wxCommandEvent& event);
+    void OnUpdateSoundPlay(wxUpdateUIEvent& event);
+    void OnUpdateSoundPause(wxUpdateUIEvent& event);
+    void OnUpdateSoundStop(wxUpdateUIEvent& event);
+    void OnUpdateSoundRewind(wxUpdateUIEvent& event);
+    void OnUpdateSettingsAutoRewind(wxUpdateUIEvent& event);
+    void OnUpdateSoundRecord(wxUpdateUIEvent& event);
+    void OnUpdateSoundDelete(wxUpdateUIEvent& event);     // before and after
+    void OnUpdateSettingsAudioSource(wxUpdateUIEvent& event);
+    void OnMciNotify(wxThreadEvent& event);
+    static std::string GetMciErrorText(unsigned long error);
+
+    // Position, panes and drawing (view/PositionDisplay.cpp).
+    void OnTimer(wxTimerEvent& event);
+    void OnHScroll(wxScrollEvent& event);
+    void OnUpdateIndicatorMode(wxUpdateUIEvent& event);
+    void OnUpdateIndicatorPosition(wxUpdateUIEvent& event);
+    void OnUpdateIndicatorLength(wxUpdateUIEvent& event);
+
+    // Level controls (view/LevelControls.cpp).
+    void SetupLevelControls();                 // last step of OnInitialUpdate
+    void SetupInVolume(const MIXERCONTROLA& control);
+    void OnVScroll(wxScrollEvent& event);
+    void OnMixerControlChange(wxThreadEvent& event);
+    void UpdatePeakMeters();                   // the tick of timer 2
+
+    // Recording (record/Recording.cpp).
+    void OnSoundRecord(wxCommandEvent& event);
+    unsigned long RecordIntoFile(std::string source, std::string position, std::string target);
+
+    // Deleting (record/Deleting.cpp).
+    void OnSoundDeleteBefore(wxCommandEvent& event);
+    void OnSoundDeleteAfter(wxCommandEvent& event);
+    unsigned long DeleteBeforePosition(std::string source, std::string position, std::string target);
+    unsigned long DeleteAfterPosition(std::string source, std::string position, std::string target);
+
+    // Audio source (record/AudioSource.cpp).
+    void OnSettingsAudioSource(wxCommandEvent& event);
+
+    // Printing commands.
+    void OnFilePrint(wxCommandEvent& event);
+    void OnFilePrintDirect(wxCommandEvent& event);
+    void OnFilePrintPreview(wxCommandEvent& event);
+
+    // The form's controls, in the order they are bound.
+    wxSlider* m_sliderOutVolume = nullptr;      // 1005
+    wxSlider* m_sliderInVolume = nullptr;       // 1004
+    wxStaticLine* m_lineRight = nullptr;        // 1010
+    wxStaticLine* m_lineLeft = nullptr;         // 1009
+    wxStaticText* m_staticOutName = nullptr;    // 1007
+    wxStaticText* m_staticInName = nullptr;     // 1006
+    wxGauge* m_progressOutPeak = nullptr;       // 1003
+    wxGauge* m_progressInPeak = nullptr;        // 1002
+    wxSlider* m_sliderPosition = nullptr;       // 1001, milliseconds
+
+    CMixer m_mixer;
+    std::uint32_t m_nPlayTimer = 0;     // PLAY_TIMER_ID while timer 1 runs
+    std::uint32_t m_nMeterTimer = 0;    // METER_TIMER_ID while timer 2 runs
+    bool m_bCanPlay = false;
+    bool m_bCanSave = false;
+    bool m_bCanRecord = false;
+    std::uint32_t m_nLength = 0;        // milliseconds; 0: no playable sound
+    std::uint32_t m_nDeviceID = 0;      // "snd" or "sndtemp" while open
+    bool m_bAutoRewind = false;
+    DWORD m_nSrcLine = NO_MIXER_ID;     // recording source line
+    DWORD m_nInVolumeCtrl = NO_MIXER_ID;
+    LONG m_nInVolumeMin = 0, m_nInVolumeMax = 0;
+    DWORD m_nInPeakCtrl = NO_MIXER_ID;
+    LONG m_nInPeakMax = 0;
+    DWORD m_nOutVolumeCtrl = NO_MIXER_ID;
+    LONG m_nOutVolumeMin = 0, m_nOutVolumeMax = 0;
+    DWORD m_nOutPeakCtrl = NO_MIXER_ID;
+    LONG m_nOutPeakMax = 0;
+
+    wxTimer m_playTimer;
+    wxTimer m_meterTimer;
+
+private:
+    // Sound-thread notices, re-posted to the UI thread.
+    void OnMciNotify(unsigned flags, unsigned deviceId) override;
+    void OnMixerControlChange(HMIXER mixer, DWORD controlId) override;
+    void CreateForm(wxWindow* parent);
+
+    wxWeakRef<wxWindow> m_form;
+
+    wxDECLARE_DYNAMIC_CLASS(CPelorandView);
+    wxDECLARE_EVENT_TABLE();
+};
