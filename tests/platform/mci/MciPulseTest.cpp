@@ -1,0 +1,311 @@
+// The engine against a real PulseAudio server: the private one of
+// tests/env (PULSE_SERVER), and servers of its own that it starts and kills.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <thread>
+
+#include "MciTestSupport.h"
+#include "platform/audio/PulseBackend.h"
+#include "platform/mci/MciEngine.h"
+#include "platform/mci/MciErrors.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr double PI = 3.14159265358979323846;
+
+Samples Tone(double hz, int ms, int rate = 8000, double amplitude = 12000)
+{
+    Samples s(static_cast<std::size_t>(rate) * ms / 1000);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<std::int16_t>(amplitude * std::sin(2 * PI * hz * i / rate));
+    return s;
+}
+
+// Power of one frequency in a stretch of samples (Goertzel).
+double PowerAt(const Samples& s, std::size_t from, std::size_t count, double hz, int rate = 8000)
+{
+    const double k = 2 * std::cos(2 * PI * hz / rate);
+    double a = 0, b = 0;
+    for (std::size_t i = from; i < from + count && i < s.size(); ++i) {
+        const double c = s[i] + k * a - b;
+        b = a;
+        a = c;
+    }
+    return a * a + b * b - k * a * b;
+}
+
+// Polls `done` until it holds, at most `bound`.
+template <typename F>
+bool PollUntil(F done, std::chrono::milliseconds bound)
+{
+    const auto end = Clock::now() + bound;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// A child process, stopped (TERM, then KILL) and reaped when destroyed.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args)
+    {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    }
+    ~Child() { Stop(SIGTERM); }
+    bool Started() const { return m_pid > 0; }
+    void Stop(int signal)
+    {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, signal);
+        int status = 0;
+        for (int i = 0; i < 100 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(20ms);
+        if (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// The session's server; these tests need it and its devices.
+class SessionServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "no private sound server (tests/env)";
+        m_engine = std::make_shared<MciEngine>(std::make_shared<audio::PulseBackend>());
+        m_previous = MciSetProcessEngine(m_engine);
+        m_sound = m_dir / "tone.wav";
+        WriteWave(m_sound, WAVE_FORMAT_PCM, 8000, 1, PcmBytes(Tone(440, 1000)));
+    }
+    void TearDown() override
+    {
+        if (!m_engine) return;
+        MciSendString("close all", nullptr, nullptr);
+        MciSetProcessEngine(m_previous);
+    }
+
+    std::string Ask(const std::string& command)
+    {
+        unsigned long code = 0;
+        std::string reply = Send(command, code);
+        EXPECT_EQ(code, 0u) << command;
+        return reply;
+    }
+    long Position(const std::string& alias) { return std::atol(Ask("status " + alias + " position").c_str()); }
+
+    TempFolder m_dir;
+    std::string m_sound;
+    std::shared_ptr<MciEngine> m_engine, m_previous;
+    NoticeLog m_log;
+};
+
+TEST_F(SessionServer, PlaysASecondNotifiesOnceAndEndsAtTheLength)
+{
+    EXPECT_EQ(Ask("open waveaudio alias snd"), "1");
+    EXPECT_EQ(Ask("capability snd can play"), "true");
+    EXPECT_EQ(Ask("capability waveaudio can record"), "true");
+    Ask("close snd");
+    Ask("open " + MciQuotePath(m_sound) + " type waveaudio alias snd");
+    EXPECT_EQ(Ask("status snd length"), "1000");
+    unsigned long code = 0;
+    Send("play snd from 0 notify", code, &m_log);
+    ASSERT_EQ(code, 0u);
+
+    std::vector<long> seen;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            seen.push_back(Position("snd"));
+            return !m_log.All().empty();
+        },
+        10s));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](long p) { return p > 0 && p < 1000; }));
+    EXPECT_EQ(Ask("status snd mode"), "stopped");
+    EXPECT_EQ(Position("snd"), 1000);
+    EXPECT_FALSE(m_log.WaitFor(2, 300ms));
+    EXPECT_EQ(m_log.Take(), std::vector<unsigned>{MCI_NOTIFY_SUCCESSFUL});
+}
+
+TEST_F(SessionServer, PauseHoldsThePlaceAndResumePlaysOn)
+{
+    Ask("open " + MciQuotePath(m_sound) + " type waveaudio alias snd");
+    unsigned long code = 0;
+    Send("play snd from 0 notify", code, &m_log);
+    ASSERT_EQ(code, 0u);
+    ASSERT_TRUE(PollUntil([&] { return Position("snd") >= 200; }, 10s));
+    Ask("pause snd");
+    EXPECT_EQ(Ask("status snd mode"), "paused");
+    const long held = Position("snd");
+    EXPECT_LT(held, 1000);
+    EXPECT_FALSE(m_log.WaitFor(1, 400ms));  // nothing ends while paused
+    EXPECT_EQ(Position("snd"), held);
+
+    Ask("resume snd");
+    EXPECT_EQ(Ask("status snd mode"), "playing");
+    ASSERT_TRUE(m_log.WaitFor(1, 10s));
+    EXPECT_EQ(m_log.Take(), std::vector<unsigned>{MCI_NOTIFY_SUCCESSFUL});
+    EXPECT_EQ(Position("snd"), 1000);
+}
+
+TEST_F(SessionServer, StopCutsPlaybackShort)
+{
+    Ask("open " + MciQuotePath(m_sound) + " type waveaudio alias snd");
+    unsigned long code = 0;
+    Send("play snd from 0 notify", code, &m_log);
+    ASSERT_TRUE(PollUntil([&] { return Position("snd") >= 100; }, 10s));
+    Ask("stop snd");
+    EXPECT_EQ(m_log.Take(), std::vector<unsigned>{MCI_NOTIFY_ABORTED});
+    EXPECT_EQ(Ask("status snd mode"), "stopped");
+    EXPECT_FALSE(m_log.WaitFor(2, 300ms));
+}
+
+TEST_F(SessionServer, RecordsAToneFromTheMicrophone)
+{
+    const std::string tone = m_dir / "feed.wav";
+    WriteWave(tone, WAVE_FORMAT_PCM, 8000, 1, PcmBytes(Tone(1000, 4000)));
+    const std::string target = m_dir / "recorded.wav";
+
+    Ask("open waveaudio alias rec");
+    Ask("record rec from 0 overwrite");
+    EXPECT_EQ(Ask("status rec mode"), "recording");
+    Child feed({"paplay", "--device=pel_mic_feed", tone});
+    ASSERT_TRUE(feed.Started());
+    ASSERT_TRUE(PollUntil([&] { return Position("rec") >= 2000; }, 15s));
+    Ask("stop rec");
+    feed.Stop(SIGTERM);
+    EXPECT_EQ(Ask("status rec mode"), "stopped");
+    Ask("save rec " + MciQuotePath(target));
+
+    const WaveContent saved = ReadWave(target);
+    ASSERT_EQ(saved.tag, WAVE_FORMAT_PCM);
+    const Samples s = PcmSamples(saved.data);
+    ASSERT_GE(s.size(), 16000u);
+    // The tone stands out in some stretch of 100 ms after the feed began.
+    double best = 0;
+    for (std::size_t at = 0; at + 800 <= s.size(); at += 400) {
+        const double tonePower = PowerAt(s, at, 800, 1000);
+        const double others = PowerAt(s, at, 800, 600) + PowerAt(s, at, 800, 1400);
+        if (others * 100 < tonePower) best = std::max(best, tonePower);
+    }
+    EXPECT_GT(best, 0.0) << "no stretch is dominated by the 1000 Hz tone";
+}
+
+// A server of our own, started and killed by the test.
+class OwnServer {
+public:
+    explicit OwnServer(const TempFolder& dir)
+        : m_socket(dir / "native"), m_address("unix:" + m_socket), m_log(dir / "pulse.log")
+    {
+    }
+    const std::string& Address() const { return m_address; }
+    bool Start()
+    {
+        m_daemon = std::make_unique<Child>(std::vector<std::string>{
+            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit=yes",
+            "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--enable-memfd=no",
+            "--log-target=file:" + m_log,
+            "-L", "module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0 socket=" + m_socket,
+            "-L", "module-null-sink sink_name=own_out"});
+        if (!m_daemon->Started()) return false;
+        audio::PulseBackend probe(m_address);
+        return PollUntil([&] { return probe.Connect() == audio::AudioStatus::Ok; }, 10s);
+    }
+    void Kill() { m_daemon.reset(); }
+
+private:
+    std::string m_socket, m_address, m_log;
+    std::unique_ptr<Child> m_daemon;
+};
+
+TEST(MissingServer, CommandsFailAndCapabilitiesAnswerFalse)
+{
+    MciEngine engine(std::make_shared<audio::PulseBackend>("unix:/nonexistent/pel/native"));
+    struct Case {
+        const char* command;
+        unsigned long code;
+        const char* reply;
+    } cases[] = {
+        {"open waveaudio alias snd", MCIERR_NO_SOUND_SERVER, ""},
+        {"capability waveaudio can play", 0, "false"},
+        {"capability waveaudio can record", 0, "false"},
+        {"capability waveaudio can save", 0, "true"},
+        {"status snd mode", MCIERR_NOT_OPEN, ""},
+        {"close all", 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string reply = "untouched";
+        EXPECT_EQ(engine.Send(c.command, &reply, nullptr), c.code) << c.command;
+        EXPECT_EQ(reply, c.reply) << c.command;
+    }
+}
+
+TEST(MissingServer, TheProcessEngineFindsNoServerInPulseServer)
+{
+    const char* was = std::getenv("PULSE_SERVER");
+    const std::string saved = was ? was : "";
+    setenv("PULSE_SERVER", "unix:/nonexistent/pel/native", 1);
+    auto previous = MciSetProcessEngine(nullptr);  // the next use makes a new one
+    std::string reply;
+    EXPECT_EQ(MciSendString("open waveaudio alias snd", &reply, nullptr), MCIERR_NO_SOUND_SERVER);
+    EXPECT_EQ(MciSendString("capability waveaudio can play", &reply, nullptr), 0u);
+    EXPECT_EQ(reply, "false");
+    MciSetProcessEngine(previous);
+    if (was)
+        setenv("PULSE_SERVER", saved.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+}
+
+TEST(VanishingServer, PlaybackFailsOnceAndTheServerIsFoundAgain)
+{
+    TempFolder dir;
+    OwnServer server(dir);
+    if (!server.Start()) GTEST_SKIP() << "cannot start a sound server here";
+    const std::string sound = dir / "long.wav";
+    WriteWave(sound, WAVE_FORMAT_PCM, 8000, 1, PcmBytes(Tone(440, 5000)));
+    MciEngine engine(std::make_shared<audio::PulseBackend>(server.Address()));
+    NoticeLog log;
+    std::string reply;
+    ASSERT_EQ(engine.Send("open " + MciQuotePath(sound) + " alias snd", &reply, nullptr), 0u);
+    ASSERT_EQ(engine.Send("play snd from 0 notify", &reply, &log), 0u);
+
+    server.Kill();
+    ASSERT_TRUE(log.WaitFor(1, 10s));
+    EXPECT_EQ(log.Take(), std::vector<unsigned>{MCI_NOTIFY_FAILURE});
+    EXPECT_EQ(engine.Send("status snd mode", &reply, nullptr), 0u);
+    EXPECT_EQ(reply, "stopped");
+    EXPECT_EQ(engine.Send("play snd from 0 notify", &reply, &log), MCIERR_NO_SOUND_SERVER);
+    EXPECT_EQ(engine.Send("capability snd can play", &reply, nullptr), 0u);
+    EXPECT_EQ(reply, "false");
+
+    ASSERT_TRUE(server.Start());
+    EXPECT_EQ(engine.Send("capability snd can play", &reply, nullptr), 0u);
+    EXPECT_EQ(reply, "true");
+    EXPECT_EQ(engine.Send("play snd from 4900 notify", &reply, &log), 0u);
+    EXPECT_EQ(engine.Send("close snd", &reply, nullptr), 0u);
+    EXPECT_EQ(log.Take(), std::vector<unsigned>{MCI_NOTIFY_ABORTED});
+}
+
+}  // namespace
