@@ -1,13 +1,18 @@
 // Table-driven G.711 codec. Every table is generated at compile time from
 // the rules in G711Rules.h: the 64 Ki-entry encoder tables are indexed by
-// the 16-bit pattern of the sample, the others by the code byte.
+// the 16-bit pattern of the sample, the others by the code byte. The long
+// block loops between linear and G.711 run in vector code where the
+// processor has it (G711Vector.cpp); the tables do the rest.
 
 #include "core/G711.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "core/G711Rules.h"
+#include "core/G711Spans.h"
+#include "core/G711Vector.h"
 #include "core/SoundFormat.h"
 
 namespace {
@@ -39,36 +44,51 @@ constexpr auto kALawToMuLaw = MakeByteTable<std::uint8_t>(g711rules::ALawToMuLaw
 constexpr auto kMuLawToALaw = MakeByteTable<std::uint8_t>(g711rules::MuLawToALaw);
 constexpr auto kReverseBits = MakeByteTable<std::uint8_t>(g711rules::ReverseBits);
 
+std::atomic<bool> gVectorCode{true};
+
+bool VectorCode() { return gVectorCode.load(std::memory_order_relaxed) && g711vector::Available(); }
+
 // Packs little-endian samples into one code byte each, front to back:
 // byte i is written only after bytes 2i and 2i + 1 have been read.
-int EncodeBlock(Block& block, const std::array<std::uint8_t, 65536>& table, int tag) noexcept {
-    if (block.empty()) return 0;
-    std::uint8_t* p = block.data();
-    const std::size_t samples = block.size() / 2;
-    for (std::size_t i = 0; i < samples; ++i) {
+void Encode(std::span<std::uint8_t> bytes, const std::array<std::uint8_t, 65536>& table,
+            void (*vector)(std::uint8_t*, std::size_t)) noexcept {
+    std::uint8_t* p = bytes.data();
+    const std::size_t samples = bytes.size() / 2;
+    std::size_t i = 0;
+    if (VectorCode()) {
+        i = samples - samples % g711vector::kEncodeStep;
+        vector(p, i);
+    }
+    for (; i < samples; ++i) {
         const unsigned pattern = p[2 * i] | (static_cast<unsigned>(p[2 * i + 1]) << 8);
         p[i] = table[pattern];
     }
-    return tag;
 }
 
 // Expands the codes in the first half into little-endian samples, back to
 // front, so that every code is read before its bytes are overwritten.
-int DecodeBlock(Block& block, const std::array<std::uint16_t, 256>& table) noexcept {
-    if (block.empty()) return 0;
-    std::uint8_t* p = block.data();
-    for (std::size_t i = block.size() / 2; i-- > 0;) {
+void Decode(std::span<std::uint8_t> bytes, const std::array<std::uint16_t, 256>& table,
+            void (*vector)(std::uint8_t*, std::size_t)) noexcept {
+    std::uint8_t* p = bytes.data();
+    const std::size_t codes = bytes.size() / 2;
+    const std::size_t first = VectorCode() ? codes - codes % g711vector::kDecodeStep : 0;
+    for (std::size_t i = codes; i-- > first;) {
         const std::uint16_t sample = table[p[i]];
         p[2 * i] = static_cast<std::uint8_t>(sample);
         p[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
     }
-    return WAVE_FORMAT_PCM;
+    if (first > 0) vector(p, first);
 }
 
-int MapBlock(Block& block, const std::array<std::uint8_t, 256>& table, int tag) noexcept {
+void Map(std::span<std::uint8_t> bytes, const std::array<std::uint8_t, 256>& table) noexcept {
+    std::uint8_t* p = bytes.data();
+    for (std::size_t i = bytes.size(); i-- > 0;) p[i] = table[p[i]];
+}
+
+template <void (*Loop)(std::span<std::uint8_t>) noexcept>
+int OnBlock(Block& block, int tag) noexcept {
     if (block.empty()) return 0;
-    std::uint8_t* p = block.data();
-    for (std::size_t i = block.size(); i-- > 0;) p[i] = table[p[i]];
+    Loop(block.bytes());
     return tag;
 }
 
@@ -82,14 +102,28 @@ std::uint8_t ALawToMuLaw(std::uint8_t a) noexcept { return kALawToMuLaw[a]; }
 std::uint8_t MuLawToALaw(std::uint8_t u) noexcept { return kMuLawToALaw[u]; }
 std::uint8_t ReverseBits(std::uint8_t b) noexcept { return kReverseBits[b]; }
 
-int LinearToALawBlock(Block& block) noexcept { return EncodeBlock(block, kLinearToALaw, WAVE_FORMAT_ALAW); }
-int LinearToMuLawBlock(Block& block) noexcept { return EncodeBlock(block, kLinearToMuLaw, WAVE_FORMAT_MULAW); }
-int ALawToLinearBlock(Block& block) noexcept { return DecodeBlock(block, kALawToLinear); }
-int MuLawToLinearBlock(Block& block) noexcept { return DecodeBlock(block, kMuLawToLinear); }
-int ALawToMuLawBlock(Block& block) noexcept { return MapBlock(block, kALawToMuLaw, WAVE_FORMAT_MULAW); }
-int MuLawToALawBlock(Block& block) noexcept { return MapBlock(block, kMuLawToALaw, WAVE_FORMAT_ALAW); }
+namespace g711span {
+
+void LinearToALaw(std::span<std::uint8_t> b) noexcept { Encode(b, kLinearToALaw, g711vector::LinearToALaw); }
+void LinearToMuLaw(std::span<std::uint8_t> b) noexcept { Encode(b, kLinearToMuLaw, g711vector::LinearToMuLaw); }
+void ALawToLinear(std::span<std::uint8_t> b) noexcept { Decode(b, kALawToLinear, g711vector::ALawToLinear); }
+void MuLawToLinear(std::span<std::uint8_t> b) noexcept { Decode(b, kMuLawToLinear, g711vector::MuLawToLinear); }
+void ALawToMuLaw(std::span<std::uint8_t> b) noexcept { Map(b, kALawToMuLaw); }
+void MuLawToALaw(std::span<std::uint8_t> b) noexcept { Map(b, kMuLawToALaw); }
+void ReverseBits(std::span<std::uint8_t> b) noexcept { Map(b, kReverseBits); }
+
+bool UseVectorCode(bool enabled) noexcept { return gVectorCode.exchange(enabled); }
+
+}  // namespace g711span
+
+int LinearToALawBlock(Block& block) noexcept { return OnBlock<g711span::LinearToALaw>(block, WAVE_FORMAT_ALAW); }
+int LinearToMuLawBlock(Block& block) noexcept { return OnBlock<g711span::LinearToMuLaw>(block, WAVE_FORMAT_MULAW); }
+int ALawToLinearBlock(Block& block) noexcept { return OnBlock<g711span::ALawToLinear>(block, WAVE_FORMAT_PCM); }
+int MuLawToLinearBlock(Block& block) noexcept { return OnBlock<g711span::MuLawToLinear>(block, WAVE_FORMAT_PCM); }
+int ALawToMuLawBlock(Block& block) noexcept { return OnBlock<g711span::ALawToMuLaw>(block, WAVE_FORMAT_MULAW); }
+int MuLawToALawBlock(Block& block) noexcept { return OnBlock<g711span::MuLawToALaw>(block, WAVE_FORMAT_ALAW); }
 // Raw files carry no format of their own; the value only says "done".
-int ReverseBitsBlock(Block& block) noexcept { return MapBlock(block, kReverseBits, WAVE_FORMAT_PCM); }
+int ReverseBitsBlock(Block& block) noexcept { return OnBlock<g711span::ReverseBits>(block, WAVE_FORMAT_PCM); }
 
 std::optional<Block> DoubleBlock(const Block& block) noexcept {
     if (block.size() > SIZE_MAX / 2) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/G711.h"
+#include "core/G711Spans.h"
 
 namespace ref {
 
@@ -182,9 +183,23 @@ namespace {
 Block BlockOf(const std::vector<std::uint8_t>& bytes) { return *Block::CopyOf(bytes); }
 std::vector<std::uint8_t> BytesOf(const Block& b) { return {b.data(), b.data() + b.size()}; }
 
+// The block loops run with the vector code (where the processor has it) and
+// with the plain loops; both must give the same bytes.
+class G711Blocks : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { m_previous = g711span::UseVectorCode(GetParam()); }
+    void TearDown() override { g711span::UseVectorCode(m_previous); }
+
+private:
+    bool m_previous = true;
+};
+
+INSTANTIATE_TEST_SUITE_P(Code, G711Blocks, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Vector" : "Plain"; });
+
 }  // namespace
 
-TEST(G711Blocks, EncodingPacksEverySampleInPlace) {
+TEST_P(G711Blocks, EncodingPacksEverySampleInPlace) {
     // Every 16-bit pattern once, shuffled, stored little-endian, and a
     // trailing odd byte that is not a sample.
     std::vector<std::uint16_t> samples(65536);
@@ -212,7 +227,7 @@ TEST(G711Blocks, EncodingPacksEverySampleInPlace) {
     }
 }
 
-TEST(G711Blocks, DecodingExpandsEveryCodeFromTheEnd) {
+TEST_P(G711Blocks, DecodingExpandsEveryCodeFromTheEnd) {
     std::vector<std::uint8_t> codes(256);
     for (int i = 0; i < 256; ++i) codes[i] = static_cast<std::uint8_t>(255 - i);
     struct Law { int (*block)(Block&); std::int16_t (*single)(std::uint8_t); };
@@ -228,7 +243,7 @@ TEST(G711Blocks, DecodingExpandsEveryCodeFromTheEnd) {
     }
 }
 
-TEST(G711Blocks, ByteMapsAndReturnedTags) {
+TEST_P(G711Blocks, ByteMapsAndReturnedTags) {
     std::vector<std::uint8_t> all(256);
     for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
     struct Map { int (*block)(Block&); std::uint8_t (*single)(std::uint8_t); int tag; };
@@ -240,7 +255,7 @@ TEST(G711Blocks, ByteMapsAndReturnedTags) {
     }
 }
 
-TEST(G711Blocks, EmptyAndOddBlocks) {
+TEST_P(G711Blocks, EmptyAndOddBlocks) {
     for (auto fn : {LinearToALawBlock, LinearToMuLawBlock, ALawToLinearBlock, MuLawToLinearBlock,
                     ALawToMuLawBlock, MuLawToALawBlock, ReverseBitsBlock}) {
         Block empty = *Block::Allocate(0);
@@ -262,6 +277,29 @@ TEST(G711Blocks, EmptyAndOddBlocks) {
     EXPECT_EQ(doubled->size(), 6u);
     EXPECT_EQ(std::vector<std::uint8_t>(doubled->data(), doubled->data() + 3), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(HalveBlock(BlockOf({9}))->size(), 0u);
+}
+
+TEST_P(G711Blocks, EveryLengthAroundTheVectorSteps) {
+    std::mt19937 random(11);
+    for (std::size_t length = 0; length <= 140; ++length) {
+        std::vector<std::uint8_t> bytes(length);
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+        Block pcm = BlockOf(bytes);
+        LinearToMuLawBlock(pcm);
+        for (std::size_t i = 0; i < length / 2; ++i) {
+            ASSERT_EQ(pcm[i], LinearToMuLaw(static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8))))
+                << length << " " << i;
+        }
+        Block codes = BlockOf(bytes);
+        MuLawToLinearBlock(codes);
+        for (std::size_t i = 0; i < length / 2; ++i) {
+            ASSERT_EQ(static_cast<std::int16_t>(codes[2 * i] | (codes[2 * i + 1] << 8)), MuLawToLinear(bytes[i]))
+                << length << " " << i;
+        }
+        if (length % 2) {
+            ASSERT_EQ(codes[length - 1], bytes[length - 1]);  // not a sample: untouched
+        }
+    }
 }
 
 TEST(BlockAllocation, RefusesMoreThanTheMachineHolds) {
