@@ -115,6 +115,7 @@ private:
     const ServerTopology& Topology();
     void Notify(DWORD controlId);
     void NotifyInputVolume(const std::string& source);
+    void NoticeServerVolume(const std::string& key, const pa_cvolume& volume);
     DWORD ReadVolume(ControlRole role, const std::string& device);
     void WriteVolume(bool isSink, const std::string& name, DWORD value);
     void Send(VolumeWrite& write);
@@ -309,7 +310,9 @@ void PulseMixerDevice::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol
         it->second.info.channels != state.info.channels)
         self.m_dirty = true;
     self.m_sinks[info->index] = state;
-    if (volumeChanged && state.info.name == self.m_defaultSink) self.Notify(self.Topology().outputVolumeId);
+    if (!volumeChanged) return;
+    self.NoticeServerVolume("sink:" + state.info.name, state.volume);
+    if (state.info.name == self.m_defaultSink) self.Notify(self.Topology().outputVolumeId);
 }
 
 void PulseMixerDevice::OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata)
@@ -351,7 +354,10 @@ void PulseMixerDevice::OnSourceInfo(pa_context*, const pa_source_info* info, int
         self.m_dirty = true;
     }
     self.m_sources[info->index] = state;
-    if (volumeChanged) self.NotifyInputVolume(state.info.name);
+    if (volumeChanged) {
+        self.NoticeServerVolume("source:" + state.info.name, state.volume);
+        self.NotifyInputVolume(state.info.name);
+    }
     if (selectionChanged && !state.info.isMonitor) self.Notify(self.Topology().selectorId);
 }
 
@@ -414,6 +420,17 @@ void PulseMixerDevice::NotifyInputVolume(const std::string& source)
 {
     for (const auto& [id, target] : Topology().targets)
         if (target.role == ControlRole::InputVolume && target.device == source) Notify(id);
+}
+
+// A server volume that is not the echo of our settled last write ends the
+// guard at once, so that the change shows.
+void PulseMixerDevice::NoticeServerVolume(const std::string& key, const pa_cvolume& volume)
+{
+    auto it = m_writes.find(key);
+    if (it == m_writes.end()) return;
+    VolumeWrite& write = it->second;
+    if (!write.pending && write.inFlight == 0 && ToMixerVolume(pa_cvolume_max(&volume)) != write.desired)
+        write.guardUntil = 0;
 }
 
 const SinkState* PulseMixerDevice::SinkNamed(const std::string& name) const

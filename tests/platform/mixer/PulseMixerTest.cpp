@@ -9,6 +9,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -17,7 +19,6 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,9 +45,11 @@ std::string Shell(const std::string& command)
 long ServerVolume(const std::string& kind, const std::string& device)
 {
     const std::string text = Shell("pactl get-" + kind + "-volume " + device);
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex(R"((\d+) /)"))) return -1;
-    return std::stol(match[1]);
+    const std::size_t slash = text.find(" /");
+    if (slash == std::string::npos) return -1;
+    std::size_t start = slash;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+    return start == slash ? -1 : std::stol(text.substr(start, slash - start));
 }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = 3000ms)
@@ -293,10 +296,10 @@ TEST_F(PulseMixerTest, VolumesGoBothWays)
         // From outside: a notice, then the new value.
         m_notices.Clear();
         Shell(std::string("pactl set-") + c.kind + "-volume " + c.device + " 30000");
+        // (at once after our own write, too: an outside value is no echo)
         EXPECT_TRUE(m_notices.WaitFor(volume.dwControlID, 200ms));
-        EXPECT_TRUE(WaitFor([&] {
-            return m_mixer.GetControlValue(volume.dwControlID, &value) && value == ToMixer(30000);
-        })) << value;
+        ASSERT_TRUE(m_mixer.GetControlValue(volume.dwControlID, &value));
+        EXPECT_EQ(value, ToMixer(30000));
     }
 }
 
