@@ -121,18 +121,18 @@ bool CPelorandApp::ProcessShellCommand()
 
 CPelorandView* CPelorandApp::GetView() const
 {
-    return m_pDocument ? dynamic_cast<CPelorandView*>(m_pDocument->GetFirstView()) : nullptr;
+    return m_pDocument.get() ? dynamic_cast<CPelorandView*>(m_pDocument->GetFirstView()) : nullptr;
 }
 
 bool CPelorandApp::CreateDocumentObjects()
 {
-    if (m_pDocument) return true;
+    if (m_pDocument.get()) return true;
     m_pMainFrame = new CMainFrame(m_pDocManager, this);
     SetTopWindow(m_pMainFrame);
     m_pMainFrame->SetRecentFiles(m_recentFiles);
     wxDocument* doc = m_pTemplate->CreateDocument(wxString(), wxDOC_NEW);
     m_pDocument = dynamic_cast<CPelorandDoc*>(doc);
-    if (!m_pDocument) {
+    if (!m_pDocument.get()) {
         m_pMainFrame->Destroy();
         m_pMainFrame = nullptr;
         return false;
@@ -144,9 +144,9 @@ bool CPelorandApp::CreateDocumentObjects()
 
 void CPelorandApp::DestroyDocumentObjects()
 {
-    if (m_pDocument && m_pDocManager && m_pDocManager->GetDocuments().Member(m_pDocument)) {
-        m_pDocument->Modify(false);
-        m_pDocManager->CloseDocument(m_pDocument, true);
+    if (CPelorandDoc* doc = m_pDocument.get(); doc && m_pDocManager) {
+        doc->Modify(false);
+        m_pDocManager->CloseDocument(doc, true);
     }
     m_pDocument = nullptr;
     if (m_pMainFrame && !m_pMainFrame->IsBeingDeleted()) m_pMainFrame->Destroy();
@@ -156,7 +156,7 @@ void CPelorandApp::DestroyDocumentObjects()
 // File New: the save question, then an empty document in the same window.
 bool CPelorandApp::NewDocument()
 {
-    if (!m_pDocument) {
+    if (!m_pDocument.get()) {
         if (!CreateDocumentObjects()) return false;
     } else if (!m_pDocument->OnSaveModified()) {
         return false;
@@ -181,7 +181,7 @@ bool CPelorandApp::OpenDocumentFile(const wxString& path)
 // file that cannot be opened leaves the previous document in place.
 CPelorandDoc* CPelorandApp::OpenDocumentInTemplate(const wxString& path)
 {
-    const bool created = !m_pDocument;
+    const bool created = !m_pDocument.get();
     if (created) {
         if (!CreateDocumentObjects()) return nullptr;
     } else {
@@ -228,7 +228,7 @@ void CPelorandApp::OpenRecentFile(int index)
 
 void CPelorandApp::OnAppAbout(wxCommandEvent&)
 {
-    CAboutDlg about(m_pMainFrame);
+    CAboutDlg about(m_pMainFrame.get());
     Prompts().RunModal(about);
 }
 
@@ -247,7 +247,7 @@ void CPelorandApp::OnFileOpen(wxCommandEvent&)
 
 void CPelorandApp::OnFilePrintSetup(wxCommandEvent&)
 {
-    wxPageSetupDialog dialog(m_pMainFrame);
+    wxPageSetupDialog dialog(m_pMainFrame.get());
     dialog.ShowModal();
 }
 

@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/docview.h>
+#include <wx/weakref.h>
 
 #include "app/PelorandCommandLineInfo.h"
 #include "doc/MainFrame.h"
@@ -31,9 +32,9 @@ public:
     void AddToRecentFileList(const wxString& path);
     const wxArrayString& GetRecentFiles() const { return m_recentFiles; }
 
-    CPelorandDoc* GetDocument() const { return m_pDocument; }
+    CPelorandDoc* GetDocument() const { return m_pDocument.get(); }
     CPelorandView* GetView() const;
-    CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+    CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
 
     CPelorandCommandLineInfo m_cmdInfo;
     int m_nExitCode = 0;
@@ -55,8 +56,8 @@ private:
 
     wxDocManager* m_pDocManager = nullptr;
     wxDocTemplate* m_pTemplate = nullptr;
-    CPelorandDoc* m_pDocument = nullptr;
-    CMainFrame* m_pMainFrame = nullptr;
+    wxWeakRef<CPelorandDoc> m_pDocument;
+    wxWeakRef<CMainFrame> m_pMainFrame;
     wxArrayString m_recentFiles;
 
     wxDECLARE_EVENT_TABLE();

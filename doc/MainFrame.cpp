@@ -35,8 +35,6 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-constexpr const char* kMsgStopRecordingFirst = "Please, stop recording before\nexiting the Windows session.";
-
 wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
 wxString AppTitle() { return FromUtf8(LoadStringResource(IDS_APP_TITLE)); }

@@ -9,6 +9,10 @@
 
 class CPelorandDoc;
 
+// Asked when the desktop session should end during a recording.
+inline constexpr const char* kMsgStopRecordingFirst =
+    "Please, stop recording before\nexiting the Windows session.";
+
 // Opens a file the way every open request goes (the application's road).
 class IDocumentOpener {
 public:

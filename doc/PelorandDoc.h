@@ -69,8 +69,6 @@ public:
     // The sound never passes through the framework's streams.
     bool DoSaveDocument(const wxString&) override { return false; }
     bool DoOpenDocument(const wxString&) override { return false; }
-    // The document lives as long as the application, not as long as a view.
-    void OnChangedViewList() override {}
 
     void OnFileSave(wxCommandEvent&) { Save(); }
     void OnFileSaveAs(wxCommandEvent&) { SaveAs(); }

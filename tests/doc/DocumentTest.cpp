@@ -1,0 +1,338 @@
+// The sound document in the running application: its four states with the
+// commands they enable, opening and its rejection, the save question, and
+// Save with its four messages.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "app/PelorandApp.h"
+#include "core/FileServices.h"
+#include "core/SoundFiles.h"
+#include "doc/MainFrame.h"
+#include "doc/PelorandDoc.h"
+#include "res/Resource.h"
+#include "tests/gui/GuiHarness.h"
+
+namespace fs = std::filesystem;
+using gui::AppSession;
+
+namespace {
+
+class DocumentTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = gui::MakeFolder("files");
+        ASSERT_TRUE(session.Start());
+        session.prompts.Clear();
+    }
+    void TearDown() override { session.Stop(); }
+
+    CPelorandDoc& Doc() { return *session.Doc(); }
+
+    // Opens `path` as File > Open does, answering the dialog.
+    void OpenThroughDialog(const fs::path& path)
+    {
+        session.prompts.fileAnswers.push_back(wxString::FromUTF8(path.string()));
+        session.Command(ID_FILE_OPEN);
+    }
+
+    // An edit as Record or Convert makes it: a new working copy, modified.
+    std::string Edit(double seconds = 0.5)
+    {
+        const fs::path copy = gui::TempFolder() / ("edit" + std::to_string(++edits) + ".wav");
+        gui::WriteToneWave(copy, seconds);
+        Doc().SetWorkFile(copy.string());
+        Doc().SetModifiedFlag(true);
+        return copy.string();
+    }
+
+    std::vector<wxString> MessageTexts() const
+    {
+        std::vector<wxString> texts;
+        for (const auto& m : session.prompts.messages) texts.push_back(m.text);
+        return texts;
+    }
+
+    AppSession& session = AppSession::Get();
+    fs::path folder;
+    int edits = 0;
+};
+
+struct EnabledRow {
+    const char* state;
+    bool recording;
+    bool newOpenImportExit;   // enabled
+    bool saveSaveAsConvert;   // enabled
+};
+
+}  // namespace
+
+TEST_F(DocumentTest, StatesTheirFilesAndTheCommandsTheyEnable)
+{
+    const fs::path wave = gui::WriteToneWave(folder / "voice.wav", 1.0);
+    struct StateRow {
+        const char* name;
+        std::function<void()> reach;
+        bool hasWorkCopy, hasPath;
+        int tag;
+        bool modified;
+        const char* caption;
+    };
+    const std::vector<StateRow> rows = {
+        {"Empty", [] {}, false, false, 0, false, "Sound - Pelorand"},
+        {"Saved file", [&] { OpenThroughDialog(wave); }, false, true, 1, false, "voice.wav - Pelorand"},
+        {"Edited file", [&] { OpenThroughDialog(wave); Edit(); }, true, true, 1, true, "voice.wav - Pelorand"},
+        {"Edited, never saved", [&] { Edit(); }, true, false, 1, true, "Sound - Pelorand"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        session.Stop();
+        ASSERT_TRUE(session.Start());
+        row.reach();
+        EXPECT_EQ(!Doc().m_strWorkFile.empty(), row.hasWorkCopy);
+        EXPECT_EQ(!Doc().GetPathName().empty(), row.hasPath);
+        EXPECT_EQ(Doc().GetWorkPath(), row.hasWorkCopy ? Doc().m_strWorkFile : Doc().GetPathName());
+        EXPECT_EQ(Doc().m_wfx.wFormatTag, row.tag);
+        EXPECT_EQ(Doc().IsModified(), row.modified);
+        EXPECT_EQ(session.Frame()->GetTitle(), row.caption);
+
+        for (bool recording : {false, true}) {
+            SCOPED_TRACE(recording ? "recording" : "not recording");
+            Doc().SetRecording(recording);
+            for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_IMPORT, ID_APP_EXIT})
+                EXPECT_EQ(session.IsEnabled(id), !recording) << id;
+            for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_CONVERT})
+                EXPECT_EQ(session.IsEnabled(id), !recording && row.tag != 0) << id;
+            Doc().SetRecording(false);
+        }
+    }
+}
+
+TEST_F(DocumentTest, OpenAcceptsG711FilesOfAnyShapeAndRejectsOtherPcm)
+{
+    const fs::path good = gui::WriteToneWave(folder / "good.wav", 1.0);
+    OpenThroughDialog(good);
+    const std::string workCopy = Edit();
+
+    struct Case {
+        const char* name;
+        int tag, rate, channels;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"PCM stereo", 1, 8000, 2, false}, Case{"PCM 11025 Hz", 1, 11025, 1, false},
+                          Case{"A-law 16000 Hz stereo", 6, 16000, 2, true},
+                          Case{"mu-law three channels", 7, 8000, 3, true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = gui::WriteToneWave(folder / (std::string(c.name) + ".wav"), 0.5, c.tag, c.rate,
+                                                 c.channels);
+        session.prompts.Clear();
+        session.prompts.messageAnswers.push_back(wxNO);   // drop the unsaved edits
+        const std::string pathBefore = Doc().GetPathName();
+        const std::string workBefore = Doc().m_strWorkFile;
+        const auto formatBefore = Doc().m_wfx;
+        const bool modifiedBefore = Doc().IsModified();
+        OpenThroughDialog(file);
+        if (c.accepted) {
+            EXPECT_EQ(Doc().GetPathName(), file.string());
+            EXPECT_EQ(Doc().m_wfx.wFormatTag, c.tag);
+            EXPECT_EQ(Doc().m_wfx.nChannels, c.channels);
+            EXPECT_TRUE(Doc().m_strWorkFile.empty());
+            EXPECT_FALSE(Doc().IsModified());
+            if (!workBefore.empty()) {
+                EXPECT_FALSE(fs::exists(workBefore)) << "working copy left behind";
+            }
+        } else {
+            ASSERT_FALSE(session.prompts.messages.empty());
+            EXPECT_EQ(session.prompts.messages.back().text, kMsgCannotHandleFormat);
+            EXPECT_TRUE(session.prompts.messages.back().style & wxICON_ERROR);
+            EXPECT_EQ(Doc().GetPathName(), pathBefore);
+            EXPECT_EQ(Doc().m_strWorkFile, workBefore);
+            EXPECT_EQ(Doc().m_wfx, formatBefore);
+            EXPECT_EQ(Doc().IsModified(), modifiedBefore);
+        }
+    }
+    EXPECT_FALSE(fs::exists(workCopy));
+}
+
+TEST_F(DocumentTest, TheFileIsChosenBeforeTheSaveQuestionAndCancelKeepsEverything)
+{
+    const fs::path first = gui::WriteToneWave(folder / "first.wav", 1.0);
+    const fs::path second = gui::WriteToneWave(folder / "second.wav", 1.0);
+    OpenThroughDialog(first);
+    const std::string workCopy = Edit();
+    session.prompts.Clear();
+
+    session.prompts.messageAnswers.push_back(wxCANCEL);
+    OpenThroughDialog(second);
+    EXPECT_EQ(session.prompts.order, (std::vector<std::string>{"file", "message"}));
+    EXPECT_EQ(Doc().GetPathName(), first.string());
+    EXPECT_EQ(Doc().m_strWorkFile, workCopy);
+    EXPECT_TRUE(Doc().IsModified());
+
+    // New: Cancel keeps the edits; No drops them and deletes the working copy.
+    session.prompts.messageAnswers.push_back(wxCANCEL);
+    session.Command(ID_FILE_NEW);
+    EXPECT_EQ(Doc().m_strWorkFile, workCopy);
+    session.prompts.messageAnswers.push_back(wxNO);
+    session.Command(ID_FILE_NEW);
+    EXPECT_TRUE(Doc().GetWorkPath().empty());
+    EXPECT_EQ(Doc().m_wfx.wFormatTag, 0);
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_FALSE(fs::exists(workCopy));
+    EXPECT_EQ(session.Frame()->GetTitle(), "Sound - Pelorand");
+}
+
+TEST_F(DocumentTest, YesToTheQuestionSavesAndAsksForANameWhenThereIsNone)
+{
+    Edit(1.0);
+    const fs::path target = folder / "kept.wav";
+    session.prompts.messageAnswers.push_back(wxYES);
+    session.prompts.fileAnswers.push_back(wxString::FromUTF8(target.string()));
+    session.Command(ID_FILE_NEW);
+    ASSERT_EQ(session.prompts.fileRequests.size(), 1u);
+    const FileDialogRequest& request = session.prompts.fileRequests[0];
+    EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.fileName, "Sound.wav");
+    EXPECT_EQ(request.defaultExt, "wav");
+    EXPECT_TRUE(request.filter.StartsWith("Sound Files (*.wav)|*.wav"));
+    EXPECT_EQ(ReadWaveFormat(target.string()), 1);
+    EXPECT_TRUE(Doc().GetWorkPath().empty());   // and then New ran
+}
+
+TEST_F(DocumentTest, SaveAsMovesTheWorkingCopyOrCopiesTheOwnFile)
+{
+    const fs::path original = gui::WriteToneWave(folder / "original.wav", 1.0);
+    OpenThroughDialog(original);
+    const std::string originalBytes = gui::ReadBytes(original);
+
+    // Without edits: a copy; the old file stays as it was.
+    const fs::path copy = folder / "copy.wav";
+    session.prompts.fileAnswers.push_back(wxString::FromUTF8(copy.string()));
+    session.Command(ID_FILE_SAVE_AS);
+    EXPECT_EQ(gui::ReadBytes(copy), originalBytes);
+    EXPECT_EQ(gui::ReadBytes(original), originalBytes);
+    EXPECT_EQ(Doc().GetPathName(), copy.string());
+    EXPECT_EQ(session.Frame()->GetTitle(), "copy.wav - Pelorand");
+
+    // With edits: the working copy moves onto the target and is gone.
+    const std::string workCopy = Edit(0.25);
+    const std::string editedBytes = gui::ReadBytes(workCopy);
+    const fs::path moved = folder / "edited.wav";
+    session.prompts.fileAnswers.push_back(wxString::FromUTF8(moved.string()));
+    session.Command(ID_FILE_SAVE_AS);
+    EXPECT_FALSE(fs::exists(workCopy));
+    EXPECT_EQ(gui::ReadBytes(moved), editedBytes);
+    EXPECT_TRUE(Doc().m_strWorkFile.empty());
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_EQ(Doc().GetPathName(), moved.string());
+    EXPECT_EQ(wxGetApp().GetRecentFiles()[0], wxString::FromUTF8(moved.string()));
+    EXPECT_TRUE(session.prompts.messages.empty());
+}
+
+TEST_F(DocumentTest, SaveFailuresShowTheirMessageAndKeepTheEdits)
+{
+    const fs::path readOnly = gui::WriteToneWave(folder / "readonly.wav", 0.5);
+    ::chmod(readOnly.c_str(), 0444);
+    const fs::path busyFolder = folder / "folder.wav";
+    fs::create_directories(busyFolder / "inside");
+    const fs::path probeFolder = folder / "probe";
+    fs::create_directories(probeFolder / "inside");
+    const int folderDeleteError = files::Delete(probeFolder.string());
+    ASSERT_NE(folderDeleteError, 0);
+
+    struct Case {
+        const char* name;
+        fs::path target;
+        wxString message;
+    };
+    const std::vector<Case> cases = {
+        {"read-only target", readOnly, kMsgSaveAccessDenied},
+        {"target that cannot be deleted", busyFolder, wxString::Format(kMsgSaveDeleteFailed, folderDeleteError)},
+        {"target in a missing folder", folder / "missing" / "x.wav", wxString::Format(kMsgSaveMoveFailed, ENOENT)},
+    };
+    const std::string workCopy = Edit(0.5);
+    const std::string workBytes = gui::ReadBytes(workCopy);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.prompts.Clear();
+        const std::string targetBytes = fs::is_regular_file(c.target) ? gui::ReadBytes(c.target) : "";
+        session.prompts.fileAnswers.push_back(wxString::FromUTF8(c.target.string()));
+        session.Command(ID_FILE_SAVE_AS);
+        EXPECT_EQ(MessageTexts(), std::vector<wxString>{c.message});
+        EXPECT_TRUE(session.prompts.messages[0].style & wxICON_EXCLAMATION);
+        EXPECT_EQ(Doc().m_strWorkFile, workCopy);
+        EXPECT_EQ(gui::ReadBytes(workCopy), workBytes);
+        EXPECT_TRUE(Doc().IsModified());
+        EXPECT_TRUE(Doc().GetPathName().empty());
+        if (fs::is_regular_file(c.target)) {
+            EXPECT_EQ(gui::ReadBytes(c.target), targetBytes);
+        }
+    }
+}
+
+TEST_F(DocumentTest, CopyFailuresLeaveTheFilesAsTheyWere)
+{
+    const fs::path own = gui::WriteToneWave(folder / "own.wav", 0.5);
+    const fs::path readOnly = gui::WriteToneWave(folder / "other.wav", 0.25);
+    ::chmod(readOnly.c_str(), 0444);
+    OpenThroughDialog(own);
+    const std::string ownBytes = gui::ReadBytes(own);
+    const std::string otherBytes = gui::ReadBytes(readOnly);
+
+    // Save of an unedited file onto itself: the copy is refused.
+    session.Command(ID_FILE_SAVE);
+    EXPECT_EQ(MessageTexts(), std::vector<wxString>{wxString::Format(kMsgSaveCopyFailed, EBUSY)});
+    EXPECT_EQ(gui::ReadBytes(own), ownBytes);
+
+    session.prompts.Clear();
+    session.prompts.fileAnswers.push_back(wxString::FromUTF8(readOnly.string()));
+    session.Command(ID_FILE_SAVE_AS);
+    EXPECT_EQ(MessageTexts(), std::vector<wxString>{wxString::Format(kMsgSaveCopyFailed, EACCES)});
+    EXPECT_EQ(gui::ReadBytes(readOnly), otherBytes);
+    EXPECT_EQ(Doc().GetPathName(), own.string());
+}
+
+TEST_F(DocumentTest, NothingIsSavedDuringARecording)
+{
+    Edit(0.5);
+    Doc().SetRecording(true);
+    const fs::path target = folder / "during.wav";
+    EXPECT_FALSE(Doc().OnSaveDocument(wxString::FromUTF8(target.string())));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(session.prompts.messages.empty());
+    EXPECT_TRUE(Doc().IsModified());
+    Doc().SetRecording(false);
+}
+
+TEST_F(DocumentTest, SetWorkFileRules)
+{
+    const std::string first = Edit(0.5);
+    // A file the format reader rejects stays the working copy with tag 0.
+    const fs::path rejected = gui::WriteToneWave(gui::TempFolder() / "stereo.wav", 0.5, 1, 8000, 2);
+    Doc().SetWorkFile(rejected.string());
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(Doc().m_strWorkFile, rejected.string());
+    EXPECT_EQ(Doc().m_wfx.wFormatTag, 0);
+    EXPECT_FALSE(session.IsEnabled(ID_FILE_SAVE));
+    // An empty path zeroes the format and deletes nothing.
+    const std::string second = Edit(0.5);
+    Doc().SetWorkFile("");
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_EQ(Doc().m_wfx.wFormatTag, 0);
+    EXPECT_TRUE(Doc().GetWorkPath().empty());
+    fs::remove(second);
+}
+
+TEST_F(DocumentTest, ClosingAfterNoLeavesNoWorkingCopy)
+{
+    const std::string workCopy = Edit(0.5);
+    session.prompts.messageAnswers.push_back(wxNO);
+    session.Frame()->Close();
+    session.WaitFor([&] { return !session.IsRunning(); });
+    EXPECT_FALSE(session.IsRunning());
+    EXPECT_FALSE(fs::exists(workCopy));
+}
