@@ -41,15 +41,25 @@ std::string Shell(const std::string& command)
     return output;
 }
 
-// The raw volume of the first channel ("Volume: front-left: 65536 / 100% ...").
-long ServerVolume(const std::string& kind, const std::string& device)
+// The raw volumes of all channels ("Volume: front-left: 65536 / 100% / ...").
+std::vector<long> ServerVolumes(const std::string& kind, const std::string& device)
 {
     const std::string text = Shell("pactl get-" + kind + "-volume " + device);
-    const std::size_t slash = text.find(" /");
-    if (slash == std::string::npos) return -1;
-    std::size_t start = slash;
-    while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
-    return start == slash ? -1 : std::stol(text.substr(start, slash - start));
+    std::vector<long> volumes;
+    const std::size_t end = text.find('\n');
+    for (std::size_t slash = text.find(" /"); slash < end; slash = text.find(" /", slash + 2)) {
+        std::size_t start = slash;
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+        if (start < slash && text[start - 1] == ' ' && start >= 2 && text[start - 2] == ':')
+            volumes.push_back(std::stol(text.substr(start, slash - start)));
+    }
+    return volumes;
+}
+
+long ServerVolume(const std::string& kind, const std::string& device)
+{
+    const auto volumes = ServerVolumes(kind, device);
+    return volumes.empty() ? -1 : volumes.front();
 }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = 3000ms)
@@ -285,17 +295,23 @@ TEST_F(PulseMixerTest, VolumesGoBothWays)
         EXPECT_EQ(volume.Bounds.dwMinimum, 0u);
         EXPECT_EQ(volume.Bounds.dwMaximum, 65535u);
 
-        // Through the layer to the server; reads return the new value at once.
+        const std::string setVolume = std::string("pactl set-") + c.kind + "-volume " + c.device;
+        Shell(setVolume + " 10000 40000");
+        EXPECT_TRUE(WaitFor([&] { return ServerVolumes(c.kind, c.device) == std::vector<long>{10000, 40000}; }));
+
+        // Through the layer to the server, one level for both channels; reads
+        // return the new value at once.
         ASSERT_TRUE(m_mixer.SetControlValue(volume.dwControlID, 20000));
         DWORD value = 0;
         ASSERT_TRUE(m_mixer.GetControlValue(volume.dwControlID, &value));
         EXPECT_EQ(value, 20000u);
-        EXPECT_TRUE(WaitFor([&] { return ServerVolume(c.kind, c.device) == ToServer(20000); }))
+        const std::vector<long> level(2, ToServer(20000));
+        EXPECT_TRUE(WaitFor([&] { return ServerVolumes(c.kind, c.device) == level; }))
             << ServerVolume(c.kind, c.device);
 
-        // From outside: a notice, then the new value.
+        // From outside: a notice, then the new value (the louder channel).
         m_notices.Clear();
-        Shell(std::string("pactl set-") + c.kind + "-volume " + c.device + " 30000");
+        Shell(setVolume + " 30000 10000");
         // (at once after our own write, too: an outside value is no echo)
         EXPECT_TRUE(m_notices.WaitFor(volume.dwControlID, 200ms));
         ASSERT_TRUE(m_mixer.GetControlValue(volume.dwControlID, &value));
