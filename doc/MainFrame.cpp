@@ -15,7 +15,6 @@
 #include "res/StringTable.h"
 
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
-    EVT_CLOSE(CMainFrame::OnClose)
     EVT_QUERY_END_SESSION(CMainFrame::OnQueryEndSession)
     EVT_MENU(ID_APP_EXIT, CMainFrame::OnAppExit)
     EVT_MENU(ID_VIEW_TOOLBAR, CMainFrame::OnViewToolbar)
@@ -101,6 +100,8 @@ CMainFrame::CMainFrame(wxDocManager* manager, IDocumentOpener* opener)
     SetAcceleratorTable(LoadMainAccelerators());
     CreateBars();
     DragAcceptFiles(true);
+    // Bound after the base class's own close handler, so this one runs first.
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
 }
 
 bool CMainFrame::CreateBars()
@@ -117,8 +118,8 @@ bool CMainFrame::CreateBars()
         wxBitmapBundle picture = wxArtProvider::GetBitmapBundle(button.iconName, wxART_TOOLBAR, buttonSize);
         if (!picture.IsOk()) picture = FallbackPicture(buttonSize);
         const wxString tooltip = FromUtf8(CommandTooltip(button.id));
-        m_wndToolBar->AddTool(button.id, tooltip, picture, tooltip);
-        m_wndToolBar->SetToolLongHelp(button.id, FromUtf8(CommandPrompt(button.id)));
+        wxToolBarToolBase* tool = m_wndToolBar->AddTool(button.id, tooltip, picture, tooltip);
+        tool->SetLongHelp(FromUtf8(CommandPrompt(button.id)));
     }
     if (!m_wndToolBar->Realize()) return false;
 

@@ -1,0 +1,223 @@
+// The main frame: its menu, toolbar and panes, the fixed size, the bars'
+// toggles, and the refusals while a recording runs.
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+
+#include "doc/MainFrame.h"
+#include "doc/PelorandDoc.h"
+#include "res/Resource.h"
+#include "res/StringTable.h"
+#include "tests/gui/GuiHarness.h"
+
+using gui::AppSession;
+
+namespace {
+
+class MainFrameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(session.Start());
+        session.prompts.Clear();
+    }
+    void TearDown() override { session.Stop(); }
+
+    CMainFrame& Frame() { return *session.Frame(); }
+
+    AppSession& session = AppSession::Get();
+};
+
+wxString Text(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+}  // namespace
+
+TEST_F(MainFrameTest, MenuHasEveryCommandWithItsLabelAndPrompt)
+{
+    struct Item {
+        int id;
+        const char* label;
+    };
+    const Item items[] = {
+        {ID_FILE_NEW, "&New\tCtrl+N"},
+        {ID_FILE_OPEN, "&Open...\tCtrl+O"},
+        {ID_FILE_SAVE, "&Save\tCtrl+S"},
+        {ID_FILE_SAVE_AS, "Save &As..."},
+        {ID_FILE_CONVERT, "&Convert..."},
+        {ID_FILE_IMPORT, "&Import..."},
+        {ID_FILE_EXPORT, "&Export..."},
+        {ID_APP_EXIT, "E&xit"},
+        {ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
+        {ID_EDIT_CUT, "Cu&t\tCtrl+X"},
+        {ID_EDIT_COPY, "&Copy\tCtrl+C"},
+        {ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+        {ID_VIEW_TOOLBAR, "&Toolbar"},
+        {ID_VIEW_STATUS_BAR, "&Status Bar"},
+        {ID_SOUND_PLAY, "&Play"},
+        {ID_SOUND_PAUSE, "Pau&se"},
+        {ID_SOUND_STOP, "S&top"},
+        {ID_SOUND_REWIND, "Re&wind"},
+        {ID_SOUND_RECORD, "&Record"},
+        {ID_SOUND_DELETE_BEFORE, "Delete &Before Current Position"},
+        {ID_SOUND_DELETE_AFTER, "Delete &After Current Position"},
+        {ID_SETTINGS_AUDIO_SOURCE, "&Audio Source..."},
+        {ID_SETTINGS_AUTO_REWIND, "Auto &Rewind"},
+        {ID_APP_ABOUT, "&About the Pelorand..."},
+    };
+    wxMenuBar* bar = Frame().GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    int count = 0;
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m)
+        for (const wxMenuItem* item : bar->GetMenu(m)->GetMenuItems())
+            if (!item->IsSeparator()) ++count;
+    EXPECT_EQ(count, static_cast<int>(std::size(items)));
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.label);
+        const wxMenuItem* found = bar->FindItem(item.id);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->GetItemLabel(), item.label);
+        EXPECT_EQ(found->GetHelp(), Text(CommandPrompt(item.id)));
+    }
+    // Print lives on the toolbar and on Ctrl+P only.
+    EXPECT_EQ(bar->FindItem(ID_FILE_PRINT), nullptr);
+}
+
+TEST_F(MainFrameTest, ToolbarButtonsTooltipsAndTheCommandsNobodyHandles)
+{
+    const int expected[] = {ID_FILE_NEW,   ID_FILE_OPEN,  ID_FILE_SAVE,   0, ID_EDIT_CUT, ID_EDIT_COPY,
+                            ID_EDIT_PASTE, 0, ID_FILE_PRINT, 0, ID_SOUND_PLAY, ID_SOUND_PAUSE, ID_SOUND_STOP, 0,
+                            ID_SOUND_REWIND, 0, ID_SOUND_RECORD, 0, ID_SOUND_RECORD};
+    wxToolBar* bar = Frame().m_wndToolBar;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetId(), AFX_IDW_TOOLBAR);
+    ASSERT_EQ(bar->GetToolsCount(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+        if (expected[i] == 0) {
+            EXPECT_TRUE(tool->IsSeparator()) << i;
+            continue;
+        }
+        EXPECT_EQ(tool->GetId(), expected[i]) << i;
+        EXPECT_TRUE(tool->GetNormalBitmap().IsOk()) << i;
+        EXPECT_EQ(tool->GetLongHelp(), Text(CommandPrompt(expected[i])));
+    }
+    EXPECT_EQ(bar->GetToolShortHelp(ID_SOUND_PLAY), "Play");
+
+    // Commands without a handler anywhere are disabled, on the menu and the bar.
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
+        EXPECT_FALSE(session.IsEnabled(id)) << id;
+    bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) EXPECT_FALSE(bar->GetToolEnabled(id)) << id;
+    EXPECT_TRUE(bar->GetToolEnabled(ID_FILE_PRINT));
+    // Both Record buttons follow the one command.
+    const bool recordEnabled = session.IsEnabled(ID_SOUND_RECORD);
+    for (int pos : {16, 18}) EXPECT_EQ(bar->GetToolByPos(pos)->IsEnabled(), recordEnabled) << pos;
+}
+
+TEST_F(MainFrameTest, StatusPanesAndTheirWidths)
+{
+    wxStatusBar* bar = Frame().m_wndStatusBar;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetId(), AFX_IDW_STATUS_BAR);
+    ASSERT_EQ(bar->GetFieldsCount(), 5);
+    EXPECT_EQ(bar->GetStatusText(0), "Ready");
+    const int ids[] = {ID_INDICATOR_MODE, ID_INDICATOR_POSITION, ID_INDICATOR_LENGTH, ID_INDICATOR_FORMAT};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Frame().CommandToIndex(ids[i]), i + 1);
+        wxRect field;
+        ASSERT_TRUE(bar->GetFieldRect(i + 1, field));
+        const int textWidth = bar->GetTextExtent(Text(LoadStringResource(ids[i]))).x;
+        EXPECT_GE(field.width, textWidth) << ids[i];
+    }
+    // The first pane takes what is left.
+    wxRect first;
+    ASSERT_TRUE(bar->GetFieldRect(0, first));
+    EXPECT_GT(first.width, 0);
+}
+
+TEST_F(MainFrameTest, FixedSizeFrameAndTheBarsToggles)
+{
+    const long style = Frame().GetWindowStyleFlag();
+    EXPECT_FALSE(style & wxRESIZE_BORDER);
+    EXPECT_FALSE(style & wxMAXIMIZE_BOX);
+    EXPECT_TRUE(style & wxMINIMIZE_BOX);
+    EXPECT_EQ(Frame().GetMinSize(), Frame().GetSize());
+    EXPECT_EQ(Frame().GetMaxSize(), Frame().GetSize());
+    EXPECT_EQ(Frame().GetBackgroundColour(), *wxWHITE);
+
+    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+        SCOPED_TRACE(id);
+        wxWindow* bar = id == ID_VIEW_TOOLBAR ? static_cast<wxWindow*>(Frame().m_wndToolBar)
+                                              : static_cast<wxWindow*>(Frame().m_wndStatusBar);
+        EXPECT_TRUE(session.State(id).checked);
+        const wxSize client = Frame().GetClientSize();
+        const wxSize frame = Frame().GetSize();
+        session.Command(id);
+        EXPECT_FALSE(bar->IsShown());
+        EXPECT_FALSE(session.State(id).checked);
+        // The window keeps fitting the form exactly.
+        EXPECT_EQ(Frame().GetClientSize(), client);
+        session.Command(id);
+        EXPECT_TRUE(bar->IsShown());
+        EXPECT_TRUE(session.State(id).checked);
+        EXPECT_EQ(Frame().GetClientSize(), client);
+        EXPECT_EQ(Frame().GetSize(), frame);
+    }
+    EXPECT_EQ(Frame().m_wndToolBar->GetToolsCount(), 19u);
+    EXPECT_EQ(Frame().m_wndStatusBar->GetFieldsCount(), 5);
+}
+
+TEST_F(MainFrameTest, CloseAndExitAreIgnoredWhileRecording)
+{
+    session.Doc()->SetModifiedFlag(true);
+    session.Doc()->SetRecording(true);
+    Frame().Close();
+    session.Command(ID_APP_EXIT);
+    EXPECT_TRUE(session.IsRunning());
+    EXPECT_TRUE(session.prompts.messages.empty());
+
+    // Once the recording is over the same request closes, after the question.
+    session.Doc()->SetRecording(false);
+    session.prompts.messageAnswers.push_back(wxNO);
+    session.Command(ID_APP_EXIT);
+    EXPECT_TRUE(session.WaitFor([&] { return !session.IsRunning(); }));
+    EXPECT_EQ(session.prompts.messages.size(), 1u);
+}
+
+TEST_F(MainFrameTest, TheSessionMayNotEndDuringARecording)
+{
+    struct Case {
+        const char* name;
+        bool recording, modified;
+        std::vector<int> answers;
+        bool vetoed;
+        std::vector<wxString> messages;   // empty entry: the save question
+    };
+    const Case cases[] = {
+        {"idle", false, false, {}, false, {}},
+        {"recording", true, false, {}, true, {kMsgStopRecordingFirst}},
+        {"recording, changes, cancelled", true, true, {wxCANCEL}, true, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.prompts.Clear();
+        for (int a : c.answers) session.prompts.messageAnswers.push_back(a);
+        session.Doc()->SetModifiedFlag(c.modified);
+        session.Doc()->SetRecording(c.recording);
+        wxCloseEvent event(wxEVT_QUERY_END_SESSION);
+        event.SetCanVeto(true);
+        Frame().ProcessWindowEvent(event);
+        EXPECT_EQ(event.GetVeto(), c.vetoed);
+        ASSERT_EQ(session.prompts.messages.size(), c.messages.size());
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            if (c.messages[i].empty()) {
+                EXPECT_TRUE(session.prompts.messages[i].style & wxCANCEL);
+            } else {
+                EXPECT_EQ(session.prompts.messages[i].text, c.messages[i]);
+                EXPECT_EQ(session.prompts.messages[i].style & (wxICON_MASK | wxYES_NO | wxCANCEL), 0);
+            }
+        }
+        session.Doc()->SetRecording(false);
+    }
+}
