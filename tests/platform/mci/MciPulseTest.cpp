@@ -169,6 +169,37 @@ TEST_F(SessionServer, PauseHoldsThePlaceAndResumePlaysOn)
     EXPECT_EQ(Position("snd"), 1000);
 }
 
+TEST_F(SessionServer, PlaysShortSoundsAndEveryCodingToTheEnd)
+{
+    const struct {
+        const char* name;
+        std::uint16_t tag;
+        std::uint32_t rate;
+        std::uint16_t channels;
+        int ms;
+    } cases[] = {
+        {"short.wav", WAVE_FORMAT_PCM, 8000, 1, 20},  // less than the server's buffer
+        {"alaw.wav", WAVE_FORMAT_ALAW, 16000, 2, 300},
+        {"mulaw.wav", WAVE_FORMAT_MULAW, 11025, 1, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir / c.name;
+        const std::size_t bytes = c.rate * c.ms / 1000 * c.channels * (c.tag == WAVE_FORMAT_PCM ? 2 : 1);
+        WriteWave(path, c.tag, c.rate, c.channels, Bytes(bytes, 0x55));
+        Ask("open " + MciQuotePath(path) + " type waveaudio alias snd");
+        const std::string length = Ask("status snd length");
+        NoticeLog log;
+        unsigned long code = 0;
+        Send("play snd from 0 notify", code, &log);
+        ASSERT_EQ(code, 0u);
+        ASSERT_TRUE(log.WaitFor(1, 10s));
+        EXPECT_EQ(log.Take(), std::vector<unsigned>{MCI_NOTIFY_SUCCESSFUL});
+        EXPECT_EQ(Ask("status snd position"), length);
+        Ask("close snd");
+    }
+}
+
 TEST_F(SessionServer, StopCutsPlaybackShort)
 {
     Ask("open " + MciQuotePath(m_sound) + " type waveaudio alias snd");
