@@ -15,59 +15,47 @@ namespace {
 
 // Number of segment ends (255, 511 ... 16383) below each lane of `m`
 // (0 <= m <= 32767): the segment of m.
-PEL_AVX2 inline __m256i Above(__m256i m, short end) { return _mm256_cmpgt_epi16(m, _mm256_set1_epi16(end)); }
-
-PEL_AVX2 inline __m256i SegmentOf(__m256i m) {
-    // Each comparison gives -1 where m lies beyond that end; summed as a tree.
-    const __m256i a = _mm256_add_epi16(Above(m, 0x00FF), Above(m, 0x01FF));
-    const __m256i b = _mm256_add_epi16(Above(m, 0x03FF), Above(m, 0x07FF));
-    const __m256i c = _mm256_add_epi16(Above(m, 0x0FFF), Above(m, 0x1FFF));
-    const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(c, Above(m, 0x3FFF)));
-    return _mm256_sub_epi16(_mm256_setzero_si256(), sum);
-}
-
-// Per-lane 16-bit value picked by the segment (0-7) from a table whose
-// bytes 0-7 are the low bytes and 8-15 the high bytes.
-PEL_AVX2 inline __m256i PickBySegment(__m256i table, __m256i seg) {
-    const __m256i index = _mm256_add_epi16(_mm256_mullo_epi16(seg, _mm256_set1_epi16(0x0101)),
-                                           _mm256_set1_epi16(0x0800));
-    return _mm256_shuffle_epi8(table, index);
-}
-
-PEL_AVX2 inline __m256i Table16(const unsigned char (&b)[16]) {
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-    return _mm256_broadcastsi128_si256(t);
+// For 16-bit lanes v (read as unsigned, below 2^16): floor(log2 v) and the
+// four bits after the leading one, as (exponent + 127) << 4 | bits minus
+// (127 + 7) << 4, taken from the single-precision form of v (exact). That
+// is the G.711 segment and step of v for v >= 128: ((e - 7) << 4) | ((v >>
+// (e - 4)) & 15). Lanes below 128 give 0 (saturated).
+PEL_AVX2 inline __m256i SegmentAndStep(__m256i v) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi32((127 + 7) << 4);
+    // unpack and pack are inverses within each 128-bit half: the order stays.
+    const __m256i lo = _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(v, zero)));
+    const __m256i hi = _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(v, zero)));
+    return _mm256_packus_epi32(_mm256_sub_epi32(_mm256_srli_epi32(lo, 19), bias),
+                               _mm256_sub_epi32(_mm256_srli_epi32(hi, 19), bias));
 }
 
 // 16 samples -> 16 A-law codes (one per 16-bit lane).
 PEL_AVX2 inline __m256i ALawCodes(__m256i x) {
-    // 2^(16 - shift), shift = max(seg + 3, 4): m >> shift as a high multiply.
-    static const unsigned char kFactor[16] = {0, 0, 0, 0, 0, 0, 128, 64, 16, 16, 8, 4, 2, 1, 0, 0};
     const __m256i neg = _mm256_srai_epi16(x, 15);
     // x >= 0: m = x; x < 0: m = -x - 8, at least 0 (-32768 gives 32760).
     const __m256i m = _mm256_subs_epu16(_mm256_abs_epi16(x), _mm256_and_si256(neg, _mm256_set1_epi16(8)));
-    const __m256i seg = SegmentOf(m);
-    const __m256i q = _mm256_and_si256(_mm256_mulhi_epu16(m, PickBySegment(Table16(kFactor), seg)),
-                                       _mm256_set1_epi16(0x0F));
+    // Segments 0 and 1 (m < 512) are m >> 4; above, segment and step.
+    const __m256i low = _mm256_min_epu16(_mm256_srli_epi16(m, 4), _mm256_set1_epi16(31));
+    const __m256i code = _mm256_max_epu16(low, SegmentAndStep(m));
     const __m256i mask = _mm256_xor_si256(_mm256_set1_epi16(0xD5), _mm256_and_si256(neg, _mm256_set1_epi16(0x80)));
-    return _mm256_xor_si256(_mm256_or_si256(_mm256_slli_epi16(seg, 4), q), mask);
+    return _mm256_xor_si256(code, mask);
 }
 
 // 16 samples -> 16 mu-law codes.
 PEL_AVX2 inline __m256i MuLawCodes(__m256i x) {
-    // 2^(16 - (seg + 3)).
-    static const unsigned char kFactor[16] = {0, 0, 0, 0, 0, 0, 128, 64, 32, 16, 8, 4, 2, 1, 0, 0};
     const __m256i neg = _mm256_srai_epi16(x, 15);
-    const __m256i v = _mm256_add_epi16(_mm256_abs_epi16(x), _mm256_set1_epi16(132));  // up to 32900, unsigned
-    const __m256i clip = _mm256_srai_epi16(v, 15);                                     // v > 32767
-    const __m256i vm = _mm256_min_epu16(v, _mm256_set1_epi16(0x7FFF));
-    const __m256i seg = SegmentOf(vm);
-    const __m256i q = _mm256_and_si256(_mm256_mulhi_epu16(vm, PickBySegment(Table16(kFactor), seg)),
-                                       _mm256_set1_epi16(0x0F));
-    const __m256i code = _mm256_blendv_epi8(_mm256_or_si256(_mm256_slli_epi16(seg, 4), q),
-                                            _mm256_set1_epi16(0x7F), clip);
+    // v = |x| + 132, from 132 to 32900; beyond 32767 the loudest code (0x7F
+    // before the mask), which the segment-and-step value exceeds there.
+    const __m256i v = _mm256_add_epi16(_mm256_abs_epi16(x), _mm256_set1_epi16(132));
+    const __m256i code = _mm256_min_epu16(SegmentAndStep(v), _mm256_set1_epi16(0x7F));
     const __m256i mask = _mm256_xor_si256(_mm256_set1_epi16(0xFF), _mm256_and_si256(neg, _mm256_set1_epi16(0x80)));
     return _mm256_xor_si256(code, mask);
+}
+
+// A 16-byte table in both 128-bit halves, for per-lane lookups.
+PEL_AVX2 inline __m256i Table16(const unsigned char (&b)[16]) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
 }
 
 // 16 codes (one per 16-bit lane) -> 16 samples.

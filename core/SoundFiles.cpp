@@ -105,13 +105,10 @@ bool FitsInWaveFile(std::uint64_t dataSize) noexcept {
     return dataSize <= 0xFFFFFFFFull - (kHeaderSize - 8) - (dataSize & 1u);
 }
 
-int WriteWave(int fd, int tag, std::span<const std::uint8_t> data) noexcept {
-    const std::uint64_t n = data.size();
-    if (!FitsInWaveFile(n)) return 0;
+std::array<std::uint8_t, kHeaderSize> MakeHeader(int tag, std::uint64_t n) noexcept {
     WAVEFORMATEX format;
     GetDefaultFormat(format, tag);
     const std::uint32_t pad = n & 1u;
-
     std::array<std::uint8_t, kHeaderSize> h{};
     std::memcpy(h.data(), "RIFF", 4);
     PutLe32(h.data() + 4, static_cast<std::uint32_t>(kHeaderSize - 8 + n + pad));
@@ -125,14 +122,27 @@ int WriteWave(int fd, int tag, std::span<const std::uint8_t> data) noexcept {
     PutLe32(h.data() + 46, static_cast<std::uint32_t>(n * 8 / format.wBitsPerSample));
     std::memcpy(h.data() + 50, "data", 4);
     PutLe32(h.data() + 54, static_cast<std::uint32_t>(n));
+    return h;
+}
 
+int WriteWave(int fd, int tag, std::span<const std::uint8_t> data) noexcept {
+    const std::uint64_t n = data.size();
+    if (!FitsInWaveFile(n)) return 0;
+    const std::uint32_t pad = n & 1u;
+    const auto h = MakeHeader(tag, n);
     static const std::uint8_t zero = 0;
     const iovec pieces[] = {
-        {h.data(), h.size()},
+        {const_cast<std::uint8_t*>(h.data()), h.size()},
         {const_cast<std::uint8_t*>(data.data()), data.size()},
         {const_cast<std::uint8_t*>(&zero), pad},
     };
     return posixio::WriteAll(fd, pieces) ? tag : 0;
+}
+
+std::optional<DataChunk> FindData(int fd, std::uint64_t fileSize) noexcept {
+    const auto chunk = FindWaveChunk(fd, fileSize, "data");
+    if (!chunk || chunk->size == 0 || !WithinFile(*chunk, fileSize)) return std::nullopt;
+    return DataChunk{chunk->offset, chunk->size};
 }
 
 }  // namespace waveio
@@ -161,8 +171,8 @@ std::optional<Block> ReadWaveData(const std::string& path) {
     std::uint64_t fileSize = 0;
     UniqueFd fd = posixio::OpenRegularForReading(path.c_str(), fileSize);
     if (!fd) return std::nullopt;
-    const auto chunk = FindWaveChunk(fd.get(), fileSize, "data");
-    if (!chunk || chunk->size == 0 || !WithinFile(*chunk, fileSize)) return std::nullopt;
+    const auto chunk = waveio::FindData(fd.get(), fileSize);
+    if (!chunk) return std::nullopt;
     auto block = Block::Allocate(chunk->size);
     if (!block || !posixio::ReadExactAt(fd.get(), block->data(), block->size(), chunk->offset)) {
         return std::nullopt;

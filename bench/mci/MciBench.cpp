@@ -99,6 +99,8 @@ public:
         pa_simple_free(m_pa);
         return m_onsets;
     }
+    // The first onset by the time its data arrived here, latency not deducted.
+    double FirstArrival() const { return m_firstArrival; }
 
 private:
     void Run()
@@ -112,7 +114,10 @@ private:
             const double end = Seconds(Clock::now()) - latency / 1e6;
             for (int i = 0; i < 40; ++i) {
                 if (std::abs(chunk[i]) > 4000) {
-                    if (quiet > RATE / 10) m_onsets.push_back(end - (40 - i) / double(RATE));
+                    if (quiet > RATE / 10) {
+                        m_onsets.push_back(end - (40 - i) / double(RATE));
+                        if (m_onsets.size() == 1) m_firstArrival = end + latency / 1e6;
+                    }
                     quiet = 0;
                 } else {
                     ++quiet;
@@ -125,6 +130,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
     std::vector<double> m_onsets;
+    double m_firstArrival = 0;
 };
 
 int Accuracy(const std::string& path)
@@ -156,7 +162,8 @@ int Accuracy(const std::string& path)
         std::fprintf(stderr, "nothing heard\n");
         return 1;
     }
-    std::printf("first sound after \"play\": %.1f ms\n", (onsets[0] - played) * 1000);
+    std::printf("first sound after \"play\": %.1f ms (its data reached the capture after %.1f ms)\n",
+                (onsets[0] - played) * 1000, (capture.FirstArrival() - played) * 1000);
     double worst = 0, sum = 0;
     int n = 0;
     for (std::size_t k = 0; k < onsets.size(); ++k) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,35 @@ TEST_F(Conversions, G711ToLinear) {
     samples.clear();
     for (auto c : codes) AppendLe16(samples, static_cast<std::uint16_t>(MuLawToLinear(c)));
     EXPECT_EQ(ReadBytes(target), StandardWaveFile(1, samples));
+}
+
+TEST_F(Conversions, LongSoundsComeOutAsTheWholeBlockChainWouldMakeThem) {
+    // Long enough to be converted in several pieces, odd-sized on purpose.
+    std::mt19937 random(5);
+    Bytes bytes(300001);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    struct Case { WAVEFORMATEX from; int to; int (*chain)(Block&); };
+    for (const auto& c : {Case{kPcm, 6, LinearToALawBlock}, Case{kPcm, 7, LinearToMuLawBlock},
+                          Case{kALaw, 1, ALawToLinearBlock}, Case{kMuLaw, 1, MuLawToLinearBlock},
+                          Case{kALaw, 7, ALawToMuLawBlock}, Case{kMuLaw, 6, MuLawToALawBlock}}) {
+        // The chain of the rules on the whole block.
+        Block block = *Block::CopyOf(bytes);
+        Bytes expected;
+        if (c.from.wFormatTag == 1) {
+            c.chain(block);
+            expected.assign(block.data(), block.data() + block.size() / 2);
+        } else if (c.to == 1) {
+            Block doubled = *DoubleBlock(block);
+            c.chain(doubled);
+            expected.assign(doubled.data(), doubled.data() + doubled.size());
+        } else {
+            c.chain(block);
+            expected.assign(block.data(), block.data() + block.size());
+        }
+        WriteBytes(source, WaveFile(c.from, bytes));
+        ASSERT_EQ(ConvertWaveFile(source, Target(c.to), target), CONV_OK);
+        EXPECT_EQ(ReadBytes(target), StandardWaveFile(c.to, expected)) << c.from.wFormatTag << " to " << c.to;
+    }
 }
 
 TEST_F(Conversions, BetweenTheLawsTheLabelBecomesStandard) {
@@ -221,23 +251,19 @@ TEST_F(Conversions, FailedWriteKeepsSourceAndTarget) {
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"source.wav", "target.wav"}));
 }
 
-TEST_F(Conversions, ExhaustedMemoryIsCode11) {
+TEST_F(Conversions, MemoryLimits) {
 #ifdef PEL_ASAN
     GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
 #else
-    // An A-law wave with 64 MiB of data (a sparse file): reading it fits in
-    // the limit below, doubling it does not.
-    constexpr std::size_t kData = 64u << 20;
-    WriteBytes(source, StandardWaveFile(6, {}));
+    // An A-law wave with 64 MiB of data (a sparse file).
+    constexpr std::uint32_t kData = 64u << 20;
     {
         Bytes header = StandardWaveFile(6, {});
-        header[4] = 50 & 0xFF;
-        const std::uint32_t n = kData;
-        for (int i = 0; i < 4; ++i) header[54 + i] = static_cast<std::uint8_t>(n >> (8 * i));
+        for (int i = 0; i < 4; ++i) header[54 + i] = static_cast<std::uint8_t>(kData >> (8 * i));
         WriteBytes(source, header);
         ASSERT_EQ(::truncate(source.c_str(), static_cast<off_t>(header.size() + kData)), 0);
     }
-    WriteBytes(target, {'o', 'l', 'd'});
+    // Limits the child's address space to what it uses now plus `extra`.
     auto limitedTo = [](std::size_t extra) {
         std::ifstream statm("/proc/self/statm");
         std::size_t pages = 0;
@@ -247,18 +273,29 @@ TEST_F(Conversions, ExhaustedMemoryIsCode11) {
         limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + extra;
         return ::setrlimit(RLIMIT_AS, &limit) == 0;
     };
-    // Doubling fails: the target becomes an unchanged copy of the source.
-    EXPECT_EQ(InChild([&] { return limitedTo(kData + (32u << 20)) ? ConvertWaveFile(source, Target(1), target) : 99; }),
-              CONV_NO_MEMORY);
-    struct stat st {};
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(static_cast<std::size_t>(st.st_size), 58 + kData);
-    // Reading fails: nothing is touched.
+    auto sizeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    };
+
+    // A conversion needs far less memory than the sound: 128 MiB of PCM
+    // come out with 16 MiB to spare.
+    EXPECT_EQ(InChild([&] { return limitedTo(16u << 20) ? ConvertWaveFile(source, Target(1), target) : 99; }), CONV_OK);
+    EXPECT_EQ(sizeOf(target), 58u + 2 * kData);
+
+    // With no memory left to convert, the target becomes a copy of the source.
     WriteBytes(target, {'o', 'l', 'd'});
-    EXPECT_EQ(InChild([&] { return limitedTo(kData / 2) ? ConvertWaveFile(source, Target(1), target) : 99; }),
+    EXPECT_EQ(InChild([&] { return limitedTo(64u << 10) ? ConvertWaveFile(source, Target(1), target) : 99; }),
               CONV_NO_MEMORY);
-    EXPECT_EQ(ReadBytes(target), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"source.wav", "target.wav"}));
+    EXPECT_EQ(sizeOf(target), 58u + kData);
+
+    // Export holds the whole sound: refused when it does not fit, and the
+    // target is not touched.
+    const std::string raw = dir / "out.alw";
+    WriteBytes(raw, {'o', 'l', 'd'});
+    EXPECT_EQ(InChild([&] { return limitedTo(16u << 20) ? ExportRawFile(source, raw) : 99; }), CONV_NO_MEMORY);
+    EXPECT_EQ(ReadBytes(raw), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"out.alw", "source.wav", "target.wav"}));
 #endif
 }
 
