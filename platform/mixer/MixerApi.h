@@ -237,6 +237,9 @@ struct MIXERCONTROLDETAILS_UNSIGNED { DWORD dwValue; };
 struct MIXERCONTROLDETAILS_SIGNED { LONG lValue; };
 struct MIXERCONTROLDETAILS_BOOLEAN { LONG fValue; };
 
+// The records without pointers have fixed sizes; the two with a pointer
+// (MIXERLINECONTROLSA, MIXERCONTROLDETAILS) follow the build's pointer size
+// (24 bytes with 32-bit pointers, 32 with 64-bit ones). Set cbStruct with sizeof.
 static_assert(sizeof(MIXERCAPSA) == 48);
 static_assert(sizeof(MIXERLINEA) == 168);
 static_assert(sizeof(MIXERCONTROLA) == 148);

@@ -2,20 +2,23 @@
 // the server's outputs, inputs and defaults up to date from subscription
 // events and tells the mixer's receiver which controls changed. Mixer calls
 // come from other threads and hold the loop's lock while they read the cache.
+// It only ever writes what the user set (never raising a volume on its own),
+// throttles volume writes, and gives its streams no media role (a "phone"
+// role would make servers pause other players).
 #include "platform/mixer/PulseMixerDevice.h"
 
 #include "platform/mixer/PeakMeters.h"
+#include "platform/mixer/PulseConnection.h"
 #include "platform/mixer/ServerTopology.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <functional>
 #include <map>
 #include <optional>
-#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,17 +42,6 @@ pa_volume_t ToServerVolume(DWORD value)
 {
     return static_cast<pa_volume_t>(std::lround(static_cast<double>(value) * PA_VOLUME_NORM / kVolumeMax));
 }
-
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* m_loop;
-};
 
 struct SinkState {
     ServerSink info;
@@ -96,8 +88,6 @@ public:
 
 private:
     // Callbacks (loop thread, lock held).
-    static void OnContextState(pa_context* context, void* userdata);
-    static void OnOperationState(pa_operation* operation, void* userdata);
     static void OnSuccess(pa_context* context, int success, void* userdata);
     static void OnServerInfo(pa_context* context, const pa_server_info* info, void* userdata);
     static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* userdata);
@@ -105,13 +95,9 @@ private:
     static void OnEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index, void* userdata);
     static void OnWriteDone(pa_context* context, int success, void* userdata);
     static void OnWriteTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* userdata);
-    static void OnDeadline(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* userdata);
 
     // Lock held.
-    bool Ready() const { return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY; }
-    bool WaitUntil(const std::function<bool()>& done, pa_usec_t timeout);
-    bool WaitForOperations(std::vector<pa_operation*> operations, pa_usec_t timeout);
-    pa_operation* Track(pa_operation* operation);
+    bool Ready() const { return m_pulse.Ready(); }
     const ServerTopology& Topology();
     void Notify(DWORD controlId);
     void NotifyInputVolume(const std::string& source);
@@ -123,9 +109,9 @@ private:
     const SinkState* SinkNamed(const std::string& name) const;
     const SourceState* SourceNamed(const std::string& name) const;
 
+    PulseConnection m_pulse;  // first in, last out
     MixerNotice m_notice;
-    pa_threaded_mainloop* m_loop = nullptr;
-    pa_mainloop_api* m_api = nullptr;
+    pa_threaded_mainloop* m_loop = nullptr;  // m_pulse's
     pa_context* m_context = nullptr;
     std::unique_ptr<PeakMeters> m_peaks;
     bool m_loaded = false;  // initial state read; notices from here on
@@ -144,32 +130,20 @@ private:
 
 MMRESULT PulseMixerDevice::Connect()
 {
-    m_loop = pa_threaded_mainloop_new();
-    if (!m_loop) return MMSYSERR_NOMEM;
-    m_api = pa_threaded_mainloop_get_api(m_loop);
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kClientName);
-    m_context = pa_context_new_with_proplist(m_api, kClientName, properties);
-    pa_proplist_free(properties);
-    if (!m_context) return MMSYSERR_NOMEM;
-    pa_context_set_state_callback(m_context, &OnContextState, this);
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return MMSYSERR_BADDEVICEID;
-    if (pa_threaded_mainloop_start(m_loop) < 0) return MMSYSERR_ERROR;
+    if (!m_pulse.Connect(kClientName, kConnectTimeout)) return MMSYSERR_BADDEVICEID;
+    m_loop = m_pulse.Loop();
+    m_context = m_pulse.Context();
 
     LoopLock lock(m_loop);
-    const bool settled = WaitUntil([this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) || Ready(); },
-                                   kConnectTimeout);
-    if (!settled || !Ready()) return MMSYSERR_BADDEVICEID;
-
-    m_peaks = std::make_unique<PeakMeters>(m_context, m_api);
+    m_peaks = std::make_unique<PeakMeters>(m_context, m_pulse.Api());
     pa_context_set_subscribe_callback(m_context, &OnEvent, this);
     const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
                                                           PA_SUBSCRIPTION_MASK_SERVER);
-    const bool loaded = WaitForOperations({pa_context_subscribe(m_context, mask, nullptr, nullptr),
-                                           pa_context_get_server_info(m_context, &OnServerInfo, this),
-                                           pa_context_get_sink_info_list(m_context, &OnSinkInfo, this),
-                                           pa_context_get_source_info_list(m_context, &OnSourceInfo, this)},
-                                          kRequestTimeout);
+    const bool loaded = m_pulse.WaitForOperations({pa_context_subscribe(m_context, mask, nullptr, nullptr),
+                                                   pa_context_get_server_info(m_context, &OnServerInfo, this),
+                                                   pa_context_get_sink_info_list(m_context, &OnSinkInfo, this),
+                                                   pa_context_get_source_info_list(m_context, &OnSourceInfo, this)},
+                                                  kRequestTimeout);
     if (!loaded || !Ready()) return MMSYSERR_BADDEVICEID;
     m_loaded = true;
     return MMSYSERR_NOERROR;
@@ -178,40 +152,21 @@ MMRESULT PulseMixerDevice::Connect()
 PulseMixerDevice::~PulseMixerDevice()
 {
     if (!m_loop) return;
-    if (m_context) {
-        pa_threaded_mainloop_lock(m_loop);
-        m_loaded = false;  // no more notices
-        if (Ready()) {
-            // The user's last volume must not be lost to the throttle.
-            for (auto& [key, write] : m_writes)
-                if (write.pending) Send(write);
-            WaitUntil([this] {
-                return !Ready() || std::all_of(m_writes.begin(), m_writes.end(),
-                                               [](const auto& entry) { return entry.second.inFlight == 0; });
-            }, kRequestTimeout);
-        }
+    LoopLock lock(m_loop);
+    m_loaded = false;  // no more notices
+    if (Ready()) {
+        // The user's last volume must not be lost to the throttle.
         for (auto& [key, write] : m_writes)
-            if (write.timer) m_api->time_free(write.timer);
-        m_peaks.reset();  // every input this mixer opened is closed here
-        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
-        pa_context_set_state_callback(m_context, nullptr, nullptr);
-        pa_context_disconnect(m_context);
-        pa_threaded_mainloop_unlock(m_loop);
+            if (write.pending) Send(write);
+        m_pulse.WaitUntil([this] {
+            return !Ready() || std::all_of(m_writes.begin(), m_writes.end(),
+                                           [](const auto& entry) { return entry.second.inFlight == 0; });
+        }, kRequestTimeout);
     }
-    pa_threaded_mainloop_stop(m_loop);
-    if (m_context) pa_context_unref(m_context);
-    pa_threaded_mainloop_free(m_loop);
-}
-
-void PulseMixerDevice::OnContextState(pa_context*, void* userdata)
-{
-    auto& self = *static_cast<PulseMixerDevice*>(userdata);
-    pa_threaded_mainloop_signal(self.m_loop, 0);
-}
-
-void PulseMixerDevice::OnOperationState(pa_operation*, void* userdata)
-{
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
+    for (auto& [key, write] : m_writes)
+        if (write.timer) m_pulse.Api()->time_free(write.timer);
+    m_peaks.reset();  // every input this mixer opened is closed here
+    m_pulse.Disconnect();
 }
 
 void PulseMixerDevice::OnSuccess(pa_context*, int success, void* userdata)
@@ -220,56 +175,6 @@ void PulseMixerDevice::OnSuccess(pa_context*, int success, void* userdata)
     result.done = true;
     result.success = success != 0;
     pa_threaded_mainloop_signal(result.loop, 0);
-}
-
-struct Deadline {
-    pa_threaded_mainloop* loop;
-    bool expired = false;
-};
-
-void PulseMixerDevice::OnDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
-{
-    auto& deadline = *static_cast<Deadline*>(userdata);
-    deadline.expired = true;
-    pa_threaded_mainloop_signal(deadline.loop, 0);
-}
-
-bool PulseMixerDevice::WaitUntil(const std::function<bool()>& done, pa_usec_t timeout)
-{
-    if (done()) return true;
-    Deadline deadline{m_loop};
-    pa_time_event* event = pa_context_rttime_new(m_context, pa_rtclock_now() + timeout, &OnDeadline, &deadline);
-    while (!done() && !deadline.expired) pa_threaded_mainloop_wait(m_loop);
-    if (event) m_api->time_free(event);
-    return done();
-}
-
-pa_operation* PulseMixerDevice::Track(pa_operation* operation)
-{
-    if (operation) pa_operation_set_state_callback(operation, &OnOperationState, m_loop);
-    return operation;
-}
-
-bool PulseMixerDevice::WaitForOperations(std::vector<pa_operation*> operations, pa_usec_t timeout)
-{
-    bool complete = true;
-    for (pa_operation* operation : operations) {
-        if (!operation) complete = false;
-        else Track(operation);
-    }
-    auto finished = [&] {
-        return std::all_of(operations.begin(), operations.end(), [](pa_operation* operation) {
-            return !operation || pa_operation_get_state(operation) != PA_OPERATION_RUNNING;
-        });
-    };
-    complete = WaitUntil(finished, timeout) && complete;
-    for (pa_operation* operation : operations) {
-        if (!operation) continue;
-        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
-        else if (pa_operation_get_state(operation) == PA_OPERATION_CANCELLED) complete = false;
-        pa_operation_unref(operation);
-    }
-    return complete;
 }
 
 // ---- the cache ------------------------------------------------------------
@@ -580,11 +485,13 @@ MMRESULT PulseMixerDevice::Select(DWORD item)
     else
         port.done = port.success = true;
     operations.push_back(pa_context_set_default_source(m_context, input.source.c_str(), &OnSuccess, &source));
-    if (!WaitForOperations(operations, kRequestTimeout) || !port.success || !source.success) return MMSYSERR_ERROR;
+    if (!m_pulse.WaitForOperations(operations, kRequestTimeout) || !port.success || !source.success)
+        return MMSYSERR_ERROR;
     // Read the result back, so that the values read next show the new choice.
-    WaitForOperations({pa_context_get_server_info(m_context, &OnServerInfo, this),
-                       pa_context_get_source_info_by_name(m_context, input.source.c_str(), &OnSourceInfo, this)},
-                      kRequestTimeout);
+    m_pulse.WaitForOperations(
+        {pa_context_get_server_info(m_context, &OnServerInfo, this),
+         pa_context_get_source_info_by_name(m_context, input.source.c_str(), &OnSourceInfo, this)},
+        kRequestTimeout);
     return MMSYSERR_NOERROR;
 }
 
