@@ -1,7 +1,167 @@
-// Recording into the document from the position slider.
+// Recording into the document from the position slider. The sound is
+// recorded by the "sndtemp" device over the document's current sound (or an
+// empty PCM file for a new document) and saved into a new temporary file
+// that the document adopts as its working copy.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <wx/evtloop.h>
+
+#include "core/Conversions.h"
+#include "core/FileServices.h"
+#include "doc/PelorandDoc.h"
+#include "doc/UserPrompts.h"
+#include "platform/mci/Mci.h"
+#include "record/EditMessages.h"
 #include "view/PelorandView.h"
 
-// Recording follows.
-void CPelorandView::OnSoundRecord(wxCommandEvent&) {}
+namespace {
 
-unsigned long CPelorandView::RecordIntoFile(std::string, std::string, std::string) { return 0; }
+constexpr const char* kModeRecording = "recording";
+
+// Longest wait of one pass of the recording loop for the next event. Timer
+// ticks, input and queued notices end the wait at once, so this only bounds
+// how long a device that stopped by itself goes unnoticed.
+constexpr unsigned long kWaitForEventMs = 25;
+
+// Makes sure an event loop is active while the recording waits (a command
+// sent from outside any loop, as a test may do, has none).
+class ActiveEventLoop {
+public:
+    ActiveEventLoop()
+    {
+        m_loop = wxEventLoopBase::GetActive();
+        if (!m_loop) {
+            m_own = std::make_unique<wxEventLoop>();
+            m_activation = std::make_unique<wxEventLoopActivator>(m_own.get());
+            m_loop = m_own.get();
+        }
+    }
+    // Sleeps until an event arrives or `ms` pass; dispatches that event.
+    void WaitForEvent(unsigned long ms) { m_loop->DispatchTimeout(ms); }
+
+private:
+    wxEventLoopBase* m_loop = nullptr;
+    std::unique_ptr<wxEventLoopBase> m_own;
+    std::unique_ptr<wxEventLoopActivator> m_activation;
+};
+
+void ShowError(const wxString& text) { AppMessageBox(text, wxOK | wxICON_ERROR); }
+
+}  // namespace
+
+void CPelorandView::OnSoundRecord(wxCommandEvent&)
+{
+    if (!m_bCanPlay || !m_bCanSave || !m_bCanRecord) return;
+    CPelorandDoc* doc = GetDocument();
+    if (!doc) return;
+
+    std::string reply;
+    if (m_nDeviceID != 0) {
+        SendMci("stop snd", reply);
+        SendMci("close snd", reply);
+        m_nDeviceID = 0;
+    }
+
+    const std::string source = doc->GetWorkPath();
+    const std::string target = MakeTempFileName();
+    if (target.empty()) {
+        ShowError(kMsgNoTempFileName);
+        return;
+    }
+    if (source.empty()) {
+        const int result = CreateEmptyWaveFile(target, WAVE_FORMAT_PCM);
+        if (result != CONV_OK) {
+            // Nobody else knows this file: leave no empty temporary behind.
+            files::Delete(target);
+            ShowError(wxString(kMsgCannotPrepareEmptyWave) + GetConvertErrorText(result));
+            return;
+        }
+        doc->SetWorkFile(target);
+    }
+
+    StartPlayTimer();
+    doc->SetRecording(true);
+    const int position = m_sliderPosition ? m_sliderPosition->GetValue() : 0;
+    const unsigned long error = RecordIntoFile(source, std::to_string(position), target);
+
+    const bool windowExists = GetForm() != nullptr;
+    if (windowExists) {
+        doc->SetRecording(false);
+        KillPlayTimer();
+    }
+
+    if (error != 0) {
+        // The target is removed in both cases: for a new document it was the
+        // sound being recorded into, otherwise an empty or partial file that
+        // no one would ever own.
+        files::Delete(target);
+        if (windowExists) {
+            ShowError(kMsgCannotRecord + GetMciErrorText(error));
+            if (source.empty()) doc->SetWorkFile(std::string());
+        }
+        return;
+    }
+
+    if (!source.empty()) doc->SetWorkFile(target);
+    m_nLength = GetSoundLength(doc->GetWorkPath());
+    if (m_bCanPlay && m_sliderPosition) {
+        m_sliderPosition->Enable(m_nLength != 0);
+        m_sliderPosition->SetRange(0, static_cast<int>(m_nLength));
+        m_sliderPosition->Refresh();
+    }
+    doc->SetModifiedFlag(true);
+}
+
+unsigned long CPelorandView::RecordIntoFile(std::string source, std::string position,
+                                            std::string target)
+{
+    if (source.empty()) source = target;
+    std::string reply;
+    unsigned long error =
+        SendMci("open " + MciQuotePath(source) + " type waveaudio alias sndtemp", reply);
+    if (error != 0) return error;
+    m_nDeviceID = static_cast<std::uint32_t>(std::atoi(reply.c_str()));
+
+    CPelorandDoc* doc = GetDocument();
+    m_nLength = GetSoundLength(doc ? doc->GetWorkPath() : std::string());
+    if (m_bCanPlay && m_sliderPosition) {
+        m_sliderPosition->Enable(m_nLength != 0);
+        m_sliderPosition->SetRange(0, static_cast<int>(m_nLength));
+        m_sliderPosition->Refresh();
+    }
+
+    std::string record = "record sndtemp";
+    if (!position.empty()) record += " from " + position;
+    record += " overwrite";
+    error = SendMci(record, reply);
+    if (error != 0) {
+        SendMci("close sndtemp", reply);
+        m_nDeviceID = 0;
+        return error;
+    }
+
+    // Each pass asks the device and lets the user interface run; Stop ends
+    // the wait by killing timer 1. Between passes the loop sleeps until the
+    // next event instead of polling the device flat out.
+    {
+        ActiveEventLoop loop;
+        while (m_nPlayTimer != 0) {
+            if (SendMci("status sndtemp mode", reply) != 0 || reply != kModeRecording) break;
+            PumpMessages();
+            if (m_nPlayTimer == 0) break;
+            loop.WaitForEvent(kWaitForEventMs);
+        }
+    }
+
+    error = SendMci("save sndtemp " + MciQuotePath(target), reply);
+    if (error != 0) {
+        SendMci("close sndtemp", reply);
+        m_nDeviceID = 0;
+        return error;
+    }
+    m_nDeviceID = 0;
+    m_nLength = 0;
+    return SendMci("close sndtemp", reply);
+}

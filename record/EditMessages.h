@@ -1,0 +1,12 @@
+#pragma once
+// Messages of the Record and Delete commands. The MCI error's own text is
+// appended to the two that end in "MCI Error: ", the conversion result's
+// text to the one that ends in "Error: ".
+
+inline constexpr const char* kMsgNoTempFileName =
+    "Sorry, couldn't produce a valid\ntemporary file name.";
+inline constexpr const char* kMsgCannotPrepareEmptyWave =
+    "Sorry, couldn't prepare empty wave file.\n\nError: ";
+inline constexpr const char* kMsgCannotRecord = "Sorry, couldn't record.\n\nMCI Error: ";
+inline constexpr const char* kMsgCannotDelete =
+    "Sorry, couldn't delete the selected segment.\n\nMCI Error: ";
