@@ -5,7 +5,8 @@
 // the source of an in-place conversion. The source's data chunk is read
 // directly (no working copy of the whole source is made first) and passes
 // through the codec's block loops in pieces that stay in the processor's
-// cache; the bytes written are those of the whole-block chain. A full copy
+// cache, shared by a few threads for long sounds; the bytes written are
+// those of the whole-block chain. A full copy
 // of the source is made only where the target must become one: a source
 // or target format that is not supported, or no memory to convert.
 
@@ -14,8 +15,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/Conversions.h"
 #include "core/FileServices.h"
@@ -29,6 +37,10 @@ namespace {
 constexpr const char* kWorkFilePrefix = ".Pel";
 // Source bytes per piece (even, so that no sample is split).
 constexpr std::size_t kPieceBytes = 128 * 1024;
+// Long sounds are shared with up to this many helper threads, one for
+// every so many pieces.
+constexpr std::size_t kMaxHelpers = 3;
+constexpr std::size_t kPiecesPerHelper = 16;
 
 bool IsKnownTag(int tag) {
     return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW;
@@ -81,34 +93,83 @@ Step StepFor(int S, int T) {
     return {S == WAVE_FORMAT_ALAW ? g711span::ALawToMuLaw : g711span::MuLawToALaw, 0};
 }
 
-// Streams the data chunk through `step` into `work`, after the header.
-// CONV_NO_MEMORY when the data cannot be read after all, CONV_FILE_IO when
-// writing fails.
-int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step, int T, Block& buffer,
+// The first failure in file order, as a sequential pass would meet it.
+class FirstFailure {
+public:
+    void note(std::size_t piece, int code) {
+        std::lock_guard lock(m_mutex);
+        if (piece < m_piece) {
+            m_piece = piece;
+            m_code = code;
+        }
+        m_any.store(true, std::memory_order_relaxed);
+    }
+    bool any() const { return m_any.load(std::memory_order_relaxed); }
+    int code() const { return m_code; }
+
+private:
+    std::mutex m_mutex;
+    std::size_t m_piece = SIZE_MAX;
+    int m_code = CONV_OK;
+    std::atomic<bool> m_any{false};
+};
+
+// Streams the data chunk through `step` into the work file: every piece is
+// read, converted and written at its own place, so that a few threads can
+// share the work of a long sound (each with its own piece buffer). The call
+// still returns only when everything is written. CONV_NO_MEMORY when the
+// data cannot be read after all, CONV_FILE_IO when writing fails.
+int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step, int T, Block& firstBuffer,
                    int work) {
     // Linear PCM: a trailing odd byte is not a sample and is dropped.
     const std::uint64_t used = step.growth < 0 ? chunk.size & ~std::uint64_t{1} : chunk.size;
     const std::uint64_t resultSize = step.ResultSize(used);
-    const auto header = waveio::MakeHeader(T, resultSize);
-    bool headerWritten = false;
-    for (std::uint64_t done = 0; done < used;) {
-        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, used - done));
-        if (!posixio::ReadExactAt(source, buffer.data(), length, chunk.offset + done)) return CONV_NO_MEMORY;
-        const std::size_t span = step.growth > 0 ? 2 * length : length;
-        step.convert({buffer.data(), span});
-        const std::size_t resultLength = static_cast<std::size_t>(step.ResultSize(length));
-        const iovec pieces[] = {
-            {const_cast<std::uint8_t*>(header.data()), headerWritten ? 0 : header.size()},
-            {buffer.data(), resultLength},
-        };
-        if (!posixio::WriteAll(work, pieces)) return CONV_FILE_IO;
-        headerWritten = true;
-        done += length;
+    const std::size_t pieces = static_cast<std::size_t>((used + kPieceBytes - 1) / kPieceBytes);
+
+    std::atomic<std::size_t> next{0};
+    FirstFailure failure;
+    auto convertPieces = [&](Block& buffer) {
+        for (std::size_t i; (i = next.fetch_add(1)) < pieces && !failure.any();) {
+            const std::uint64_t offset = static_cast<std::uint64_t>(i) * kPieceBytes;
+            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, used - offset));
+            if (!posixio::ReadExactAt(source, buffer.data(), length, chunk.offset + offset)) {
+                failure.note(i, CONV_NO_MEMORY);
+                return;
+            }
+            step.convert({buffer.data(), step.growth > 0 ? 2 * length : length});
+            const auto resultLength = static_cast<std::size_t>(step.ResultSize(length));
+            if (!posixio::WriteAllAt(work, buffer.data(), resultLength, waveio::kHeaderSize + step.ResultSize(offset))) {
+                failure.note(i, CONV_FILE_IO);
+                return;
+            }
+        }
+    };
+
+    std::vector<std::optional<Block>> helperBuffers;
+    std::vector<std::thread> helpers;
+    if (pieces >= kPiecesPerHelper) {
+        const std::size_t wanted = std::min<std::size_t>(
+            {kMaxHelpers, pieces / kPiecesPerHelper, std::max(1u, std::thread::hardware_concurrency()) - 1});
+        helperBuffers.reserve(wanted);
+        for (std::size_t h = 0; h < wanted; ++h) {
+            auto& buffer = helperBuffers.emplace_back(Block::Allocate(firstBuffer.size()));
+            if (!buffer) break;
+            try {
+                helpers.emplace_back(convertPieces, std::ref(*buffer));
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: fewer helpers
+            }
+        }
     }
+    convertPieces(firstBuffer);
+    for (auto& helper : helpers) helper.join();
+    if (failure.any()) return failure.code();
+
+    const auto header = waveio::MakeHeader(T, resultSize);
+    if (!posixio::WriteAllAt(work, header.data(), header.size(), 0)) return CONV_FILE_IO;
     if (resultSize % 2 == 1) {
-        static const std::uint8_t zero = 0;
-        const iovec pad{const_cast<std::uint8_t*>(&zero), 1};
-        if (!posixio::WriteAll(work, {&pad, 1})) return CONV_FILE_IO;
+        const std::uint8_t pad = 0;
+        if (!posixio::WriteAllAt(work, &pad, 1, waveio::kHeaderSize + resultSize)) return CONV_FILE_IO;
     }
     return CONV_OK;
 }

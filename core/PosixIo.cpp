@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <vector>
 
 namespace posixio {
 
@@ -96,6 +95,29 @@ bool WriteAll(int fd, std::span<const iovec> pieces) noexcept {
             next->iov_base = static_cast<char*>(next->iov_base) + done;
             next->iov_len -= done;
         }
+    }
+    return true;
+}
+
+bool WriteAllAt(int fd, const void* data, std::size_t length, std::uint64_t offset) noexcept {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (length > 0) {
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+            errno = EFBIG;
+            return false;
+        }
+        const ssize_t put = ::pwrite(fd, p, length, static_cast<off_t>(offset));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (put == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += put;
+        length -= static_cast<std::size_t>(put);
+        offset += static_cast<std::uint64_t>(put);
     }
     return true;
 }

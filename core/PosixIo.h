@@ -40,4 +40,7 @@ bool ReadExactAt(int fd, void* buffer, std::size_t length, std::uint64_t offset)
 // Writes every byte of the pieces; false (errno set) on failure.
 bool WriteAll(int fd, std::span<const iovec> pieces) noexcept;
 
+// Writes all `length` bytes at `offset`; false (errno set) on failure.
+bool WriteAllAt(int fd, const void* data, std::size_t length, std::uint64_t offset) noexcept;
+
 }  // namespace posixio

@@ -108,9 +108,10 @@ TEST_F(Conversions, G711ToLinear) {
 }
 
 TEST_F(Conversions, LongSoundsComeOutAsTheWholeBlockChainWouldMakeThem) {
-    // Long enough to be converted in several pieces, odd-sized on purpose.
+    // Long enough to be converted in many pieces by several threads,
+    // odd-sized on purpose.
     std::mt19937 random(5);
-    Bytes bytes(300001);
+    Bytes bytes((4u << 20) + 1);
     for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
     struct Case { WAVEFORMATEX from; int to; int (*chain)(Block&); };
     for (const auto& c : {Case{kPcm, 6, LinearToALawBlock}, Case{kPcm, 7, LinearToMuLawBlock},
@@ -230,25 +231,26 @@ TEST_F(Conversions, TargetThatMayNotBeReplaced) {
 }
 
 TEST_F(Conversions, FailedWriteKeepsSourceAndTarget) {
-    const Bytes original = WaveFile(kPcm, Bytes(4000, 0x10));
-    WriteBytes(source, original);
-    WriteBytes(target, {'o', 'l', 'd'});
-    // Files of this process may not grow beyond 1000 bytes: the result
-    // (2058 bytes) cannot be written.
-    const int code = InChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 1000;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const int toTarget = ConvertWaveFile(source, Target(6), target);
-        const int inPlace = ConvertWaveFile(source, Target(6), "");
-        return toTarget == CONV_FILE_IO && inPlace == CONV_FILE_IO ? 0 : 1;
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadBytes(source), original);
-    EXPECT_EQ(ReadBytes(target), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"source.wav", "target.wav"}));
+    // Files of the child process may not grow beyond half the result.
+    for (std::size_t samples : {2000u, 2u << 20}) {
+        const Bytes original = WaveFile(kPcm, Bytes(2 * samples, 0x10));
+        WriteBytes(source, original);
+        WriteBytes(target, {'o', 'l', 'd'});
+        const int code = InChild([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = samples / 2;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const int toTarget = ConvertWaveFile(source, Target(6), target);
+            const int inPlace = ConvertWaveFile(source, Target(6), "");
+            return toTarget == CONV_FILE_IO && inPlace == CONV_FILE_IO ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << samples;
+        EXPECT_EQ(ReadBytes(source), original) << samples;
+        EXPECT_EQ(ReadBytes(target), (Bytes{'o', 'l', 'd'})) << samples;
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"source.wav", "target.wav"})) << samples;
+    }
 }
 
 TEST_F(Conversions, MemoryLimits) {
