@@ -8,6 +8,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -138,16 +139,17 @@ private:
     std::vector<DWORD> m_ids;
 };
 
-// Our own streams on the server: "corked" or "running" per source output.
+// This process's peak meter streams on the server: "corked" or "running".
 std::vector<std::string> OurSourceOutputs()
 {
+    const std::string ownProcess = "application.process.id = \"" + std::to_string(getpid()) + "\"";
     std::vector<std::string> states;
     const std::string text = Shell("pactl list source-outputs");
     std::size_t at = 0;
     while ((at = text.find("Source Output #", at)) != std::string::npos) {
         const std::size_t next = text.find("Source Output #", at + 1);
         const std::string block = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-        if (block.find("application.name = \"Pelorand\"") != std::string::npos)
+        if (block.find(ownProcess) != std::string::npos && block.find("media.name = \"Peak meter\"") != std::string::npos)
             states.push_back(block.find("Corked: yes") != std::string::npos ? "corked" : "running");
         at = next;
     }
