@@ -1,17 +1,149 @@
-// Import, Export and Convert of the document, and the format pane.
+// Import, Export and Convert of the document, Export's enabling rule and
+// the format pane.
+#include <wx/msgdlg.h>
+
+#include "core/Conversions.h"
+#include "core/FileServices.h"
+#include "core/SoundFiles.h"
+#include "doc/FormatChooser.h"
 #include "doc/PelorandDoc.h"
+#include "doc/Profile.h"
+#include "doc/SoundFileDialog.h"
+#include "doc/UserPrompts.h"
 
-// Import: the raw-file import follows.
-void CPelorandDoc::OnFileImport(wxCommandEvent&) {}
+namespace {
 
-// Export: the raw-file export follows.
-void CPelorandDoc::OnFileExport(wxCommandEvent&) {}
+constexpr const char* kImportFilter = "G.711 A-law files (*.alw)|*.alw|G.711 u-law files (*.ulw)|*.ulw||";
+constexpr const char* kExportALawFilter = "G.711 A-law files (*.alw)|*.alw|All Files (*.*)|*.*||";
+constexpr const char* kExportMuLawFilter = "G.711 u-law files (*.ulw)|*.ulw|All Files (*.*)|*.*||";
+constexpr const char* kImportTitle = "Import";
+constexpr const char* kExportTitle = "Export";
+constexpr const char* kImportDefaultExt = "wav";
+constexpr const char* kFormatPaneText = "%s, %d Hz %d bit %s";
 
-// Convert: the format chooser and the conversion follow.
-void CPelorandDoc::OnFileConvert(wxCommandEvent&) {}
+constexpr long kImportFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;                        // 0x804
+constexpr long kExportFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;  // 0x806
 
-// Export's enabling rule follows.
-void CPelorandDoc::OnUpdateFileExport(wxUpdateUIEvent& event) { event.Enable(false); }
+bool IsG711(int tag) { return tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW; }
 
-// The format text follows.
-void CPelorandDoc::OnUpdateIndicatorFormat(wxUpdateUIEvent& event) { event.Enable(true); }
+std::string ToUtf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+// The name Export proposes: the document's name with the law's extension in
+// place of its own, without the folder.
+wxString ProposeExportName(wxString name, int tag)
+{
+    const int dot = name.Find('.', true);
+    const int slash = name.Find('/', true);
+    if (dot != wxNOT_FOUND && dot > slash) name.Truncate(static_cast<std::size_t>(dot));
+    name += "." + wxString(GetFormatExtension(tag));
+    const int lastSlash = name.Find('/', true);
+    if (lastSlash != wxNOT_FOUND && static_cast<std::size_t>(lastSlash) + 1 < name.length())
+        name = name.Mid(static_cast<std::size_t>(lastSlash) + 1);
+    return name;
+}
+
+// A working copy made for a command that then failed is not kept.
+void DropFreshTarget(const std::string& target, bool fresh)
+{
+    if (fresh && !target.empty()) files::Delete(target);
+}
+
+}  // namespace
+
+void CPelorandDoc::OnFileImport(wxCommandEvent&)
+{
+    UpdateAllViews(HINT_RELEASE_SOUND);
+    if (!OnSaveModified()) return;
+
+    CSoundFileDialog dialog(true, kImportDefaultExt, wxString(), kImportFlags, kImportFilter);
+    dialog.m_strTitle = kImportTitle;
+    dialog.LoadSettings(PROFILE_IMPORT_FILE);
+    if (dialog.DoModal() != wxID_OK) return;
+    dialog.SaveSettings(PROFILE_IMPORT_FILE);
+    const std::string source = ToUtf8(dialog.GetPathName());
+
+    const int law = GetRawFileType(source);
+    // After the save question the old working copy holds nothing worth
+    // keeping, so its file takes the imported sound.
+    const bool fresh = m_strWorkFile.empty();
+    const std::string target = fresh ? MakeTempFileName() : m_strWorkFile;
+    if (target.empty()) return;
+    if (ImportRawFile(source, law, target) != CONV_OK) {
+        DropFreshTarget(target, fresh);
+        return;
+    }
+
+    // A new document, except that the target, now the imported sound, stays.
+    m_strWorkFile.clear();
+    OnNewDocument();
+    GetDefaultFormat(m_wfx, law);
+    m_strWorkFile = target;
+    SetModifiedFlag(true);
+    UpdateAllViews(HINT_SOUND_CHANGED);
+}
+
+void CPelorandDoc::OnFileExport(wxCommandEvent&)
+{
+    const int tag = m_wfx.wFormatTag;
+    if (!IsG711(tag)) return;
+    const std::string source = GetWorkPath();
+
+    const std::string pathName = GetPathName();
+    const wxString proposed = ProposeExportName(pathName.empty() ? GetTitle() : wxString::FromUTF8(pathName), tag);
+    CSoundFileDialog dialog(false, wxString(GetFormatExtension(tag)), proposed, kExportFlags,
+                            tag == WAVE_FORMAT_ALAW ? kExportALawFilter : kExportMuLawFilter);
+    dialog.m_strTitle = kExportTitle;
+    dialog.LoadSettings(PROFILE_EXPORT_FILE);
+    if (dialog.DoModal() != wxID_OK) return;
+    dialog.SaveSettings(PROFILE_EXPORT_FILE);
+
+    // Not reported either way; the document does not change.
+    ExportRawFile(source, ToUtf8(dialog.GetPathName()));
+}
+
+void CPelorandDoc::OnFileConvert(wxCommandEvent&)
+{
+    WAVEFORMATEX format = m_wfx;
+    const int code = ChooseFormat(this, format);
+    if (code == MMSYSERR_NOERROR) {
+        const std::string source = GetWorkPath();
+        const bool fresh = m_strWorkFile.empty();
+        // The sound is never converted in place: the document's own file
+        // stays as it is until Save.
+        const std::string target = fresh ? MakeTempFileName() : m_strWorkFile;
+        if (target.empty()) return;
+        if (ConvertWaveFile(source, format, target) != CONV_OK) {
+            DropFreshTarget(target, fresh);
+            return;
+        }
+        m_wfx = format;
+        m_strWorkFile = target;
+        SetModifiedFlag(true);
+        UpdateAllViews(HINT_SOUND_CHANGED);
+        return;
+    }
+
+    wxString error;
+    if (code == MMSYSERR_NODRIVER)
+        error = kMsgChooserNoDriver;
+    else if (code != ACMERR_CANCELED)
+        error = GetChooserErrorText(code);
+    if (!error.empty()) AppMessageBox(kMsgChooserLoadError + error, wxOK | wxICON_ERROR);
+}
+
+void CPelorandDoc::OnUpdateFileExport(wxUpdateUIEvent& event)
+{
+    event.Enable(!m_bRecording && IsG711(m_wfx.wFormatTag));
+}
+
+void CPelorandDoc::OnUpdateIndicatorFormat(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+    if (m_wfx.wFormatTag == 0) {
+        event.SetText(wxString());
+        return;
+    }
+    event.SetText(wxString::Format(kFormatPaneText, GetFormatTagName(m_wfx.wFormatTag),
+                                   static_cast<int>(m_wfx.nSamplesPerSec), static_cast<int>(m_wfx.wBitsPerSample),
+                                   GetChannelsText(m_wfx.nChannels)));
+}
