@@ -28,9 +28,17 @@ constexpr std::array kAboutControls{
     ControlTemplate{1, ControlKind::DefaultButton, 86, 50, 50, 14, "OK"},
 };
 
+constexpr std::array kAudioSourceControls{
+    ControlTemplate{-1, ControlKind::LeftText, 12, 11, 113, 8, "Select an audio source from the list:"},
+    ControlTemplate{IDC_SOURCE_LIST, ControlKind::DropDownList, 13, 28, 146, 50, {}},
+    ControlTemplate{1, ControlKind::DefaultButton, 50, 57, 50, 14, "OK"},
+    ControlTemplate{2, ControlKind::Button, 108, 57, 50, 14, "Cancel"},
+};
+
 constexpr std::array kDialogs{
     DialogTemplate{IDD_PELORAND_FORM, 365, 119, {}, kFormControls},
     DialogTemplate{IDD_ABOUTBOX, 221, 71, "About Pelorand", kAboutControls},
+    DialogTemplate{IDD_AUDIO_SOURCE, 172, 79, "Audio Source Selection", kAudioSourceControls},
 };
 
 }  // namespace

@@ -1,17 +1,221 @@
 // The volume sliders and peak meters over the view's mixer.
+//
+// Vertical sliders have their minimum at the top, so a slider stands for a
+// volume turned upside down: position = maximum - value, and back the same
+// way. Meters show the magnitude of the peak control's signed 16-bit value.
 #include "view/PelorandView.h"
 
-// The level set-up follows.
-void CPelorandView::SetupLevelControls() {}
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
-// Binding the recording column follows.
-void CPelorandView::SetupInVolume(const MIXERCONTROLA&) {}
+#include <wx/toplevel.h>
 
-// Slider moves reaching the mixer follow.
-void CPelorandView::OnVScroll(wxScrollEvent& event) { event.Skip(); }
+#include "res/Resource.h"
+#include "view/ViewEvents.h"
 
-// Changes made elsewhere follow.
-void CPelorandView::OnMixerControlChange(wxThreadEvent&) {}
+namespace {
 
-// The meter tick follows.
-void CPelorandView::UpdatePeakMeters() {}
+wxString MixerText(const CHAR* text) { return wxString::FromUTF8(text); }
+
+int SliderPosition(LONG maximum, DWORD value) { return static_cast<int>(maximum - static_cast<LONG>(value)); }
+
+DWORD VolumeValue(LONG maximum, int position) { return static_cast<DWORD>(maximum - position); }
+
+// A peak control's value as the meter shows it: the low 16 bits read as
+// signed, without sign, and never beyond the meter's range.
+int MeterPosition(DWORD value, int range)
+{
+    const int peak = std::abs(static_cast<int>(static_cast<std::int16_t>(value & 0xFFFF)));
+    return std::min(peak, range);
+}
+
+void PlaceSlider(wxSlider* slider, int position)
+{
+    slider->SetValue(position);
+    slider->Refresh();   // GTK may otherwise leave the thumb drawn where it was
+}
+
+void BindVolumeSlider(wxSlider* slider, LONG minimum, LONG maximum, DWORD value)
+{
+    slider->SetRange(static_cast<int>(minimum), static_cast<int>(maximum));
+    slider->SetTickFreq(std::max(1, static_cast<int>((maximum - minimum) / 6)));
+    PlaceSlider(slider, SliderPosition(maximum, value));
+}
+
+void BindPeakMeter(wxGauge* meter, LONG maximum)
+{
+    meter->SetRange(std::clamp<LONG>(maximum, 0, 0x7FFF));
+    meter->SetValue(0);
+}
+
+}  // namespace
+
+// Binds both columns to the mixer; runs at every initial update.
+void CPelorandView::SetupLevelControls()
+{
+    if (!m_sliderInVolume || !m_sliderOutVolume || !m_progressInPeak || !m_progressOutPeak ||
+        !m_staticInName || !m_staticOutName)
+        return;
+
+    m_mixer.Open(0, this);
+    if (!m_mixer.IsOpen()) {
+        m_sliderInVolume->Disable();
+        m_sliderOutVolume->Disable();
+        return;
+    }
+
+    // The meters follow the main window's activation (and a recording).
+    if (wxWindow* frame = GetFrame()) {
+        frame->Unbind(wxEVT_ACTIVATE, &CPelorandView::OnFrameActivate, this);
+        frame->Bind(wxEVT_ACTIVATE, &CPelorandView::OnFrameActivate, this);
+        if (auto* window = dynamic_cast<wxTopLevelWindow*>(frame)) m_bFrameActive = window->IsActive();
+    }
+    UpdateMetering();
+
+    MIXERLINEA recording{};
+    if (m_nSrcLine == NO_MIXER_ID &&
+        m_mixer.GetDestinationLine(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, &recording)) {
+        MIXERLINEA microphone{};
+        if (m_mixer.GetSourceLine(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, &microphone, recording.dwDestination))
+            m_nSrcLine = microphone.dwLineID;   // not stored: only a choice is
+    }
+
+    MIXERCONTROLA control{};
+    if (m_nSrcLine != NO_MIXER_ID &&
+        m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_VOLUME, &control)) {
+        SetupInVolume(control);
+
+        // Record from that source: select its item in the input selector.
+        MIXERCONTROLA selector{};
+        if (m_mixer.GetDestinationLine(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, &recording) &&
+            m_mixer.FindInputSelector(recording.dwLineID, &selector) && selector.cMultipleItems > 0) {
+            std::vector<MIXERCONTROLDETAILS_LISTTEXTA> items(selector.cMultipleItems);
+            m_mixer.GetListText(selector.dwControlID, items.data(), selector.cMultipleItems);
+            DWORD index = 0;
+            for (DWORD i = selector.cMultipleItems; i-- > 0;) {
+                if (items[i].dwParam1 == m_nSrcLine) {
+                    index = i;
+                    break;
+                }
+            }
+            m_mixer.SelectInput(selector, index);
+        }
+    } else {
+        m_sliderInVolume->Disable();
+    }
+
+    if (m_mixer.GetSourceLineControl(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT,
+                                     MIXERCONTROL_CONTROLTYPE_VOLUME, &control)) {
+        m_nOutVolumeCtrl = control.dwControlID;
+        m_nOutVolumeMin = static_cast<LONG>(control.Bounds.dwMinimum);
+        m_nOutVolumeMax = static_cast<LONG>(control.Bounds.dwMaximum);
+        m_sliderOutVolume->Enable();
+        DWORD value = 0;
+        if (!m_mixer.GetControlValue(m_nOutVolumeCtrl, &value)) value = 0;
+        BindVolumeSlider(m_sliderOutVolume, m_nOutVolumeMin, m_nOutVolumeMax, value);
+        m_staticOutName->SetLabelText(MixerText(control.szShortName));
+    } else {
+        m_sliderOutVolume->Disable();
+    }
+
+    if (m_nSrcLine != NO_MIXER_ID &&
+        m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_PEAKMETER, &control)) {
+        m_nInPeakCtrl = control.dwControlID;
+        m_nInPeakMax = control.Bounds.lMaximum;
+        BindPeakMeter(m_progressInPeak, m_nInPeakMax);
+    } else {
+        m_progressInPeak->Disable();
+    }
+
+    if (m_mixer.GetSourceLineControl(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT,
+                                     MIXERCONTROL_CONTROLTYPE_PEAKMETER, &control)) {
+        m_nOutPeakCtrl = control.dwControlID;
+        m_nOutPeakMax = control.Bounds.lMaximum;
+        BindPeakMeter(m_progressOutPeak, m_nOutPeakMax);
+    } else {
+        m_progressOutPeak->Disable();
+    }
+
+    StartMeterTimer();
+}
+
+// Binds the recording column to the source's volume control.
+void CPelorandView::SetupInVolume(const MIXERCONTROLA& control)
+{
+    m_nInVolumeCtrl = control.dwControlID;
+    m_nInVolumeMin = static_cast<LONG>(control.Bounds.dwMinimum);
+    m_nInVolumeMax = static_cast<LONG>(control.Bounds.dwMaximum);
+    DWORD value = 0;
+    if (!m_mixer.GetControlValue(m_nInVolumeCtrl, &value)) value = 0;
+    BindVolumeSlider(m_sliderInVolume, m_nInVolumeMin, m_nInVolumeMax, value);
+
+    MIXERLINEA line{};
+    line.cbStruct = sizeof line;
+    if (m_nSrcLine != NO_MIXER_ID && m_mixer.GetLineInfoByID(m_nSrcLine, &line))
+        m_staticInName->SetLabelText(MixerText(line.szName));
+    else
+        m_staticInName->SetLabelText(MixerText(control.szShortName));
+}
+
+// A volume slider moved: the mixer layer throttles the writes of a drag.
+void CPelorandView::OnVScroll(wxScrollEvent& event)
+{
+    if (event.GetId() == IDC_SLIDER_IN_VOLUME && m_sliderInVolume && m_nInVolumeCtrl != NO_MIXER_ID)
+        m_mixer.SetControlValue(m_nInVolumeCtrl, VolumeValue(m_nInVolumeMax, m_sliderInVolume->GetValue()));
+    else if (event.GetId() == IDC_SLIDER_OUT_VOLUME && m_sliderOutVolume && m_nOutVolumeCtrl != NO_MIXER_ID)
+        m_mixer.SetControlValue(m_nOutVolumeCtrl, VolumeValue(m_nOutVolumeMax, m_sliderOutVolume->GetValue()));
+    event.Skip();
+}
+
+// A control changed, here or elsewhere (the desktop's sound settings, another
+// program): the slider follows.
+void CPelorandView::OnMixerControlChange(wxThreadEvent& event)
+{
+    const auto controlId = static_cast<DWORD>(event.GetExtraLong());
+    wxSlider* slider = nullptr;
+    LONG maximum = 0;
+    if (controlId == m_nInVolumeCtrl) {
+        slider = m_sliderInVolume;
+        maximum = m_nInVolumeMax;
+    } else if (controlId == m_nOutVolumeCtrl) {
+        slider = m_sliderOutVolume;
+        maximum = m_nOutVolumeMax;
+    }
+    if (!slider) return;
+    DWORD value = 0;
+    if (!m_mixer.GetControlValue(controlId, &value)) value = 0;
+    PlaceSlider(slider, SliderPosition(maximum, value));
+}
+
+// The tick of timer 2.
+void CPelorandView::UpdatePeakMeters()
+{
+    if (!m_mixer.IsOpen()) return;
+    DWORD value = 0;
+    if (m_progressInPeak && m_nInPeakCtrl != NO_MIXER_ID && m_mixer.GetControlValue(m_nInPeakCtrl, &value))
+        m_progressInPeak->SetValue(MeterPosition(value, m_progressInPeak->GetRange()));
+    if (m_progressOutPeak && m_nOutPeakCtrl != NO_MIXER_ID && m_mixer.GetControlValue(m_nOutPeakCtrl, &value))
+        m_progressOutPeak->SetValue(MeterPosition(value, m_progressOutPeak->GetRange()));
+}
+
+void CPelorandView::SetRecordingMeters(bool recording)
+{
+    m_bRecordingMeters = recording;
+    UpdateMetering();
+}
+
+// Live meters hold the inputs open on the sound server, which desktops show
+// as in use: only while someone looks at them or a recording runs.
+void CPelorandView::UpdateMetering()
+{
+    if (m_mixer.IsOpen()) m_mixer.SetMetering(m_bFrameActive || m_bRecordingMeters ? TRUE : FALSE);
+}
+
+void CPelorandView::OnFrameActivate(wxActivateEvent& event)
+{
+    m_bFrameActive = event.GetActive();
+    UpdateMetering();
+    event.Skip();
+}

@@ -115,6 +115,13 @@ public:
     void OnVScroll(wxScrollEvent& event);
     void OnMixerControlChange(wxThreadEvent& event);
     void UpdatePeakMeters();                   // the tick of timer 2
+    // The meters read live levels only while the main window is active or a
+    // recording runs; the recording calls this when it starts and ends.
+    void SetRecordingMeters(bool recording);
+    void UpdateMetering();
+    void OnFrameActivate(wxActivateEvent& event);
+    bool m_bFrameActive = false;
+    bool m_bRecordingMeters = false;
 
     // Recording (record/Recording.cpp).
     void OnSoundRecord(wxCommandEvent& event);

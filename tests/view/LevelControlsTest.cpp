@@ -1,0 +1,492 @@
+// The level columns of the view: against the private sound server (default
+// source, labels, sliders both ways, live meters) and against a scripted
+// mixer device (meter values, start-up bindings, metering, no mixer at all).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "doc/MainFrame.h"
+#include "doc/Profile.h"
+#include "platform/mixer/ScriptedMixer.h"
+#include "res/Resource.h"
+#include "tests/gui/GuiHarness.h"
+#include "view/PelorandView.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using gui::AppSession;
+
+namespace {
+
+std::string Shell(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+        pclose(pipe);
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+    return output;
+}
+
+// The first channel's raw volume ("Volume: front-left: 65536 / 100% / ...").
+long ServerVolume(const std::string& kind, const std::string& device)
+{
+    const std::string text = Shell("pactl get-" + kind + "-volume " + device);
+    const std::size_t colon = text.find(": ", text.find(": ") + 2);
+    return colon == std::string::npos ? -1 : std::atol(text.c_str() + colon + 2);
+}
+
+// The server's defaults and volumes, put back when the test ends.
+class ServerState {
+public:
+    ServerState()
+        : m_mic(ServerVolume("source", "pel_mic")),
+          m_line(ServerVolume("source", "pel_line")),
+          m_out(ServerVolume("sink", "pel_out"))
+    {
+    }
+    ~ServerState()
+    {
+        Shell("pactl set-default-source pel_mic");
+        Shell("pactl set-default-sink pel_out");
+        Shell("pactl set-source-volume pel_mic " + std::to_string(m_mic));
+        Shell("pactl set-source-volume pel_line " + std::to_string(m_line));
+        Shell("pactl set-sink-volume pel_out " + std::to_string(m_out));
+    }
+
+private:
+    long m_mic, m_line, m_out;
+};
+
+// A player process, ended with the test.
+class Player {
+public:
+    Player(const fs::path& file, const std::string& sink)
+    {
+        const std::string device = "--device=" + sink;
+        const std::string path = file.string();
+        char* argv[] = {const_cast<char*>("paplay"), const_cast<char*>(device.c_str()),
+                        const_cast<char*>(path.c_str()), nullptr};
+        if (posix_spawnp(&m_pid, "paplay", nullptr, nullptr, argv, environ) != 0) m_pid = 0;
+    }
+    ~Player()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    bool Started() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = 0;
+};
+
+void RemoveProfile()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    fs::remove(fs::path(config) / "Orvessa" / "Pelorand.conf");
+}
+
+// Moves a slider as the user's drag does.
+void Drag(wxSlider* slider, int position)
+{
+    slider->SetValue(position);
+    wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), position, wxVERTICAL);
+    event.SetEventObject(slider);
+    slider->ProcessWindowEvent(event);
+}
+
+void Activate(CMainFrame* frame, bool active)
+{
+    wxActivateEvent event(wxEVT_ACTIVATE, active, frame->GetId());
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+}
+
+class LevelControlsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs the private sound server (tests/env/with-env.sh)";
+        RemoveProfile();
+        state.emplace();
+    }
+    void TearDown() override
+    {
+        if (session.IsRunning()) session.Stop();
+        state.reset();
+    }
+
+    void Start()
+    {
+        ASSERT_TRUE(session.Start());
+        session.prompts.Clear();
+        view = session.View();
+        ASSERT_NE(view, nullptr);
+    }
+
+    // The view's own mixer value of a control.
+    DWORD Value(DWORD control)
+    {
+        DWORD value = 0;
+        EXPECT_TRUE(view->m_mixer.GetControlValue(control, &value));
+        return value;
+    }
+
+    AppSession& session = AppSession::Get();
+    std::optional<ServerState> state;
+    CPelorandView* view = nullptr;
+};
+
+TEST_F(LevelControlsTest, WithoutAStoredSourceTheMicrophoneIsRecordedAndTheLabelsNameTheLines)
+{
+    Shell("pactl set-default-source pel_line");
+    Shell("pactl set-source-volume pel_mic 40000");
+    Start();
+
+    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Microphone");
+    EXPECT_EQ(view->m_staticOutName->GetLabelText(), "Wave");
+    EXPECT_EQ(Shell("pactl get-default-source"), "pel_mic");
+    EXPECT_TRUE(view->m_sliderInVolume->IsEnabled());
+    EXPECT_TRUE(view->m_sliderOutVolume->IsEnabled());
+    EXPECT_EQ(view->m_sliderInVolume->GetMin(), 0);
+    EXPECT_EQ(view->m_sliderInVolume->GetMax(), 65535);
+    EXPECT_EQ(view->m_sliderInVolume->GetValue(), 65535 - static_cast<int>(Value(view->m_nInVolumeCtrl)));
+    EXPECT_EQ(view->m_sliderOutVolume->GetValue(), 65535 - static_cast<int>(Value(view->m_nOutVolumeCtrl)));
+    EXPECT_NE(view->m_nMeterTimer, 0u);
+    // The default is a fallback, not a choice: nothing is stored.
+    EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, 12345), 12345);
+}
+
+TEST_F(LevelControlsTest, SliderEndsSetTheServerToItsMaximumAndMinimum)
+{
+    Shell("pactl set-sink-volume pel_out 30000");
+    Shell("pactl set-source-volume pel_mic 30000");
+    Start();
+    struct Case {
+        wxSlider* slider;
+        const char* kind;
+        const char* device;
+        int position;
+        long volume;
+    };
+    const Case cases[] = {
+        {view->m_sliderOutVolume, "sink", "pel_out", 0, 65536},
+        {view->m_sliderOutVolume, "sink", "pel_out", 65535, 0},
+        {view->m_sliderInVolume, "source", "pel_mic", 0, 65536},
+        {view->m_sliderInVolume, "source", "pel_mic", 65535, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " at " + std::to_string(c.position));
+        Drag(c.slider, c.position);
+        EXPECT_TRUE(session.WaitFor([&] { return ServerVolume(c.kind, c.device) == c.volume; }));
+        EXPECT_EQ(c.slider->GetValue(), c.position);   // the echo does not move it back
+    }
+}
+
+TEST_F(LevelControlsTest, AVolumeChangedElsewhereMovesTheSlider)
+{
+    Start();
+    struct Case {
+        wxSlider* slider;
+        const char* command;
+        int position;
+    };
+    const Case cases[] = {
+        {view->m_sliderOutVolume, "pactl set-sink-volume pel_out 16384", 65535 - 16384},
+        {view->m_sliderInVolume, "pactl set-source-volume pel_mic 32768", 65535 - 32768},
+        {view->m_sliderOutVolume, "pactl set-sink-volume pel_out 65536", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Shell(c.command);
+        EXPECT_TRUE(session.WaitFor([&] { return c.slider->GetValue() == c.position; }))
+            << "slider at " << c.slider->GetValue();
+    }
+}
+
+TEST_F(LevelControlsTest, MetersMoveWhileAToneIsPlayingAndRestWhenTheWindowIsInactive)
+{
+    Start();
+    Activate(session.Frame(), true);
+    const fs::path tone = gui::WriteToneWave(gui::MakeFolder("levels") / "tone.wav", 20.0);
+    Player out(tone, "pel_out");
+    Player mic(tone, "pel_mic_feed");
+    ASSERT_TRUE(out.Started() && mic.Started());
+
+    EXPECT_TRUE(session.WaitFor([&] {
+        return view->m_progressInPeak->GetValue() > 1000 && view->m_progressOutPeak->GetValue() > 1000;
+    })) << view->m_progressInPeak->GetValue() << " " << view->m_progressOutPeak->GetValue();
+    EXPECT_EQ(view->m_progressInPeak->GetRange(), 32767);
+
+    Activate(session.Frame(), false);
+    EXPECT_TRUE(session.WaitFor([&] {
+        return view->m_progressInPeak->GetValue() == 0 && view->m_progressOutPeak->GetValue() == 0;
+    }));
+    // A recording keeps them live in any case.
+    view->SetRecordingMeters(true);
+    EXPECT_TRUE(session.WaitFor([&] { return view->m_progressInPeak->GetValue() > 1000; }));
+    view->SetRecordingMeters(false);
+}
+
+// ---- on a scripted mixer device --------------------------------------------
+
+constexpr DWORD kWaveVolume = 0x1011, kWavePeak = 0x1012;
+constexpr DWORD kMicLine = 0x210, kMicVolume = 0x2101, kMicPeak = 0x2102;
+constexpr DWORD kLineLine = 0x220, kLineVolume = 0x2201;
+constexpr DWORD kSelector = 0x2001;
+
+MixerControlDesc Control(DWORD id, DWORD type, std::string shortName)
+{
+    MixerControlDesc control;
+    control.id = id;
+    control.type = type;
+    control.shortName = control.name = std::move(shortName);
+    if (type == MIXERCONTROL_CONTROLTYPE_PEAKMETER) {
+        control.minimum = static_cast<DWORD>(-32768);
+        control.maximum = 32767;
+    } else {
+        control.maximum = 65535;
+    }
+    return control;
+}
+
+MixerLineDesc Line(DWORD id, DWORD type, std::string name, std::vector<MixerControlDesc> controls)
+{
+    MixerLineDesc line;
+    line.lineId = id;
+    line.componentType = type;
+    line.shortName = line.name = std::move(name);
+    line.controls = std::move(controls);
+    return line;
+}
+
+// Speakers: Wave (volume, peak). Recording: "Mic Long Name" (volume, peak),
+// "Line In" (volume only), and a selector over both unless `withMicrophone`
+// is false, when the microphone is left out.
+void BuildDevice(ScriptedMixer& script, DWORD selectorType = MIXERCONTROL_CONTROLTYPE_MUX,
+                 bool withMicrophone = true)
+{
+    auto& topology = script.Topology();
+    topology.productName = "Scripted";
+    MixerDestinationDesc speakers;
+    speakers.line = Line(0x100, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speakers", {});
+    speakers.sources.push_back(Line(0x110, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave",
+                                    {Control(kWaveVolume, MIXERCONTROL_CONTROLTYPE_VOLUME, "Wave Vol"),
+                                     Control(kWavePeak, MIXERCONTROL_CONTROLTYPE_PEAKMETER, "Peak")}));
+    MixerDestinationDesc recording;
+    MixerControlDesc selector = Control(kSelector, selectorType, "Input");
+    selector.flags |= MIXERCONTROL_CONTROLF_MULTIPLE;
+    selector.maximum = 1;
+    if (withMicrophone) {
+        recording.sources.push_back(Line(kMicLine, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Mic Long Name",
+                                         {Control(kMicVolume, MIXERCONTROL_CONTROLTYPE_VOLUME, "Mic"),
+                                          Control(kMicPeak, MIXERCONTROL_CONTROLTYPE_PEAKMETER, "Peak")}));
+        selector.items.push_back({kMicLine, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Mic Long Name"});
+    }
+    recording.sources.push_back(Line(kLineLine, MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In",
+                                     {Control(kLineVolume, MIXERCONTROL_CONTROLTYPE_VOLUME, "Line")}));
+    selector.items.push_back({kLineLine, MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In"});
+    recording.line = Line(0x200, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", {selector});
+    topology.destinations = {speakers, recording};
+    script.SetValues(kSelector, std::vector<DWORD>(selector.items.size(), 0));
+}
+
+bool Called(const ScriptedMixer& script, const std::string& call)
+{
+    for (const std::string& c : script.Calls())
+        if (c == call) return true;
+    return false;
+}
+
+class ScriptedLevelsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RemoveProfile();
+        factory.emplace(script.Factory());
+    }
+    void TearDown() override
+    {
+        if (session.IsRunning()) session.Stop();
+        factory.reset();
+    }
+    void Start(int storedLine = -1)
+    {
+        if (storedLine != -1) {
+            OpenProfileStore();
+            WriteProfileInt(PROFILE_SRC_LINE, storedLine);
+            CloseProfileStore();
+        }
+        ASSERT_TRUE(session.Start());
+        session.prompts.Clear();
+        view = session.View();
+        ASSERT_NE(view, nullptr);
+    }
+
+    AppSession& session = AppSession::Get();
+    ScriptedMixer script;
+    std::optional<ScopedMixerDeviceFactory> factory;
+    CPelorandView* view = nullptr;
+};
+
+TEST_F(ScriptedLevelsTest, PeakValuesShowAsTheirMagnitude)
+{
+    BuildDevice(script);
+    Start();
+    struct Case {
+        DWORD value;
+        int shown;
+    };
+    const Case cases[] = {
+        {static_cast<DWORD>(-20000), 20000},
+        {12345, 12345},
+        {0x0001B1E0, 20000},                      // only the low 16 bits count
+        {static_cast<DWORD>(-32768), 32767},      // kept within the meter's range
+        {0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        script.SetValues(kMicPeak, {c.value});
+        script.SetValues(kWavePeak, {c.value});
+        EXPECT_TRUE(session.WaitFor([&] {
+            return view->m_progressInPeak->GetValue() == c.shown && view->m_progressOutPeak->GetValue() == c.shown;
+        })) << view->m_progressInPeak->GetValue();
+    }
+    // An unreadable meter keeps its last position.
+    script.SetValues(kMicPeak, {500});
+    script.SetValues(kWavePeak, {500});
+    ASSERT_TRUE(session.WaitFor([&] { return view->m_progressOutPeak->GetValue() == 500; }));
+    script.FailControlRead(kMicPeak, MMSYSERR_ERROR);
+    script.SetValues(kWavePeak, {700});
+    ASSERT_TRUE(session.WaitFor([&] { return view->m_progressOutPeak->GetValue() == 700; }));
+    EXPECT_EQ(view->m_progressInPeak->GetValue(), 500);
+}
+
+TEST_F(ScriptedLevelsTest, StartUpBindsTheStoredOrDefaultSourceAndSelectsIt)
+{
+    struct Case {
+        const char* name;
+        DWORD selectorType;
+        bool withMicrophone;
+        int stored;
+        std::vector<DWORD> selectorBefore;
+        const char* write;       // the selector write, or nullptr for none
+        bool recordingEnabled;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"default microphone, MUX", MIXERCONTROL_CONTROLTYPE_MUX, true, -1, {0, 1}, "set 0x00002001 ch 1 items 2: 1 0",
+         true, "Mic Long Name"},
+        {"stored line, MUX", MIXERCONTROL_CONTROLTYPE_MUX, true, kLineLine, {1, 0}, "set 0x00002001 ch 1 items 2: 0 1",
+         true, "Line In"},
+        {"stored line, multiple-select keeps the microphone", MIXERCONTROL_CONTROLTYPE_MULTIPLESELECT, true,
+         kLineLine, {1, 0}, "set 0x00002001 ch 1 items 2: 1 1", true, "Line In"},
+        {"stored line that is gone", MIXERCONTROL_CONTROLTYPE_MUX, true, 0x999, {1, 0}, nullptr, false, ""},
+        {"no microphone and nothing stored", MIXERCONTROL_CONTROLTYPE_MUX, false, -1, {1}, nullptr, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.Topology() = {};
+        BuildDevice(script, c.selectorType, c.withMicrophone);
+        script.SetValues(kSelector, c.selectorBefore);
+        script.SetValues(kMicVolume, {40000});
+        script.SetValues(kLineVolume, {10000});
+        RemoveProfile();
+        Start(c.stored);
+        if (c.write) {
+            EXPECT_TRUE(Called(script, c.write));
+        } else {
+            for (const std::string& call : script.Calls()) EXPECT_NE(call.rfind("set 0x00002001", 0), 0u) << call;
+        }
+        EXPECT_EQ(view->m_sliderInVolume->IsEnabled(), c.recordingEnabled);
+        EXPECT_EQ(view->m_staticInName->GetLabelText(), c.label);
+        if (c.recordingEnabled) {
+            EXPECT_EQ(view->m_sliderInVolume->GetValue(), 65535 - (c.stored == -1 ? 40000 : 10000));
+        }
+        // The line input has no meter of its own.
+        EXPECT_EQ(view->m_progressInPeak->IsEnabled(), c.recordingEnabled && c.stored == -1);
+        EXPECT_TRUE(view->m_sliderOutVolume->IsEnabled());
+        EXPECT_EQ(view->m_staticOutName->GetLabelText(), "Wave Vol");
+        session.Stop();
+        script.ClearCalls();
+    }
+}
+
+TEST_F(ScriptedLevelsTest, MeteringFollowsTheWindowAndTheRecording)
+{
+    BuildDevice(script);
+    Start();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* call;
+    };
+    const Step steps[] = {
+        {"window active", [&] { Activate(session.Frame(), true); }, "metering on"},
+        {"window inactive", [&] { Activate(session.Frame(), false); }, "metering off"},
+        {"recording starts", [&] { view->SetRecordingMeters(true); }, "metering on"},
+        {"window active and inactive while recording", [&] {
+             Activate(session.Frame(), true);
+             Activate(session.Frame(), false);
+         }, "metering on"},
+        {"recording ends", [&] { view->SetRecordingMeters(false); }, "metering off"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        script.ClearCalls();
+        step.act();
+        const auto calls = script.Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), step.call);
+    }
+}
+
+TEST_F(ScriptedLevelsTest, WithoutAMixerTheSlidersAreDisabledAndNothingIsShown)
+{
+    BuildDevice(script);
+    script.FailOpen(MMSYSERR_BADDEVICEID);
+    Start();
+    EXPECT_FALSE(view->m_sliderInVolume->IsEnabled());
+    EXPECT_FALSE(view->m_sliderOutVolume->IsEnabled());
+    EXPECT_EQ(view->m_staticInName->GetLabelText(), "");
+    EXPECT_EQ(view->m_staticOutName->GetLabelText(), "");
+    EXPECT_TRUE(view->m_progressInPeak->IsEnabled());
+    EXPECT_EQ(view->m_progressInPeak->GetValue(), 0);
+    EXPECT_EQ(view->m_progressOutPeak->GetValue(), 0);
+    EXPECT_EQ(view->m_nMeterTimer, 0u);
+    // Nothing to choose from either.
+    session.Command(ID_SETTINGS_AUDIO_SOURCE);
+    EXPECT_TRUE(session.prompts.dialogTitles.empty());
+    EXPECT_TRUE(session.prompts.messages.empty());
+}
+
+TEST_F(ScriptedLevelsTest, EveryNewDocumentBindsAgainOnAFreshHandle)
+{
+    BuildDevice(script);
+    Start();
+    script.SetValues(kWaveVolume, {5000});
+    session.Command(ID_FILE_NEW);
+    EXPECT_EQ(script.OpenHandles(), 1);
+    EXPECT_EQ(view->m_sliderOutVolume->GetValue(), 65535 - 5000);
+    // Changes still reach the sliders through the new handle.
+    script.SetValues(kWaveVolume, {20000});
+    script.Change(kWaveVolume);
+    EXPECT_TRUE(session.WaitFor([&] { return view->m_sliderOutVolume->GetValue() == 65535 - 20000; }));
+}
+
+}  // namespace
