@@ -104,7 +104,7 @@ void CPelorandDoc::OnFileExport(wxCommandEvent&)
 void CPelorandDoc::OnFileConvert(wxCommandEvent&)
 {
     WAVEFORMATEX format = m_wfx;
-    const int code = ChooseFormat(this, format);
+    const MMRESULT code = ChooseFormat(this, format);
     if (code == MMSYSERR_NOERROR) {
         const std::string source = GetWorkPath();
         const bool fresh = m_strWorkFile.empty();

@@ -197,7 +197,7 @@ wxString CFormatChooserDlg::GetAttributesText(const WAVEFORMATEX& format)
                             static_cast<unsigned>(format.wBitsPerSample), GetChannelsText(format.nChannels));
 }
 
-int ChooseFormat(CPelorandDoc* document, WAVEFORMATEX& format)
+MMRESULT ChooseFormat(CPelorandDoc* document, WAVEFORMATEX& format)
 {
     ChooserDocumentScope scope(document);
     wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
@@ -235,7 +235,7 @@ int FormatChooserHook(CFormatChooserDlg& dialog, unsigned message, std::uintptr_
     }
 }
 
-const char* GetChooserErrorText(int code)
+const char* GetChooserErrorText(MMRESULT code)
 {
     switch (code) {
     case MMSYSERR_INVALHANDLE: return "The specified handle is invalid.";

@@ -11,18 +11,15 @@
 #include <wx/string.h>
 
 #include "core/SoundFormat.h"
+#include "platform/mixer/MixerApi.h"   // the multimedia result codes
 
 class CPelorandDoc;
 class wxChoice;
 
-// Result codes of the chooser (0: a format was chosen).
-inline constexpr int MMSYSERR_NOERROR = 0;
-inline constexpr int MMSYSERR_INVALHANDLE = 5;
-inline constexpr int MMSYSERR_NODRIVER = 6;
-inline constexpr int MMSYSERR_INVALFLAG = 10;
-inline constexpr int MMSYSERR_INVALPARAM = 11;
-inline constexpr int ACMERR_NOTPOSSIBLE = 512;
-inline constexpr int ACMERR_CANCELED = 515;
+// Result codes of the chooser besides the common MMSYSERR_ ones (0: a
+// format was chosen).
+inline constexpr MMRESULT ACMERR_NOTPOSSIBLE = 512;
+inline constexpr MMRESULT ACMERR_CANCELED = 515;
 
 // The question the chooser puts to its hook, and its two kinds: is this
 // format tag listed (lparam: the tag), is this format listed (lparam: the
@@ -85,11 +82,11 @@ private:
 // Runs the chooser for `document` through the dialog seam. `format` holds
 // the initial selection and, when 0 is returned, the chosen format.
 // Returns 0, or ACMERR_CANCELED when the user closed it without choosing.
-int ChooseFormat(CPelorandDoc* document, WAVEFORMATEX& format);
+MMRESULT ChooseFormat(CPelorandDoc* document, WAVEFORMATEX& format);
 // The document whose chooser is open; null at all other times.
 CPelorandDoc* GetChooserDocument();
 // Convert's hook: lists PCM 8000 Hz 16 bit mono and A-law and mu-law
 // 8000 Hz 8 bit mono, the formats the conversions produce.
 int FormatChooserHook(CFormatChooserDlg& dialog, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
 // The text of a chooser result code; empty for codes without one.
-const char* GetChooserErrorText(int code);
+const char* GetChooserErrorText(MMRESULT code);
