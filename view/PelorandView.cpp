@@ -307,6 +307,9 @@ void CPelorandView::PumpMessages()
             break;
         }
     }
+    // Events queued by wx itself (notices from the sound thread, calls
+    // after) wait outside the toolkit's queue.
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
     while (loop->ProcessIdle()) {
     }
 }

@@ -1,0 +1,53 @@
+// Pictures of the main window for people to look at (not compared with
+// anything): a new document, and a sound open. Saved under
+// <build>/screenshots.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "doc/MainFrame.h"
+#include "doc/PelorandDoc.h"
+#include "res/Resource.h"
+#include "tests/gui/GuiHarness.h"
+
+namespace fs = std::filesystem;
+using gui::AppSession;
+
+namespace {
+
+bool HaveImport() { return std::system("command -v import >/dev/null 2>&1") == 0; }
+
+void Capture(const std::string& name)
+{
+    auto& session = AppSession::Get();
+    // Let the window paint everything, the toolbar's idle update included.
+    session.WaitFor([] { return false; }, std::chrono::milliseconds(500));
+    const wxRect r = session.Frame()->GetScreenRect();
+    const fs::path folder = fs::path(PEL_BUILD_DIR) / "screenshots";
+    fs::create_directories(folder);
+    const fs::path file = folder / (name + ".png");
+    fs::remove(file);
+    const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" +
+                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                                std::to_string(r.y) + " +repage '" + file.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_GT(fs::file_size(file), 1000u);
+}
+
+}  // namespace
+
+TEST(ScreenshotTest, MainWindow)
+{
+    if (!HaveImport()) GTEST_SKIP() << "no screenshot tool";
+    auto& session = AppSession::Get();
+    ASSERT_TRUE(session.Start());
+    Capture("main-window-new-document");
+
+    const fs::path wave = gui::WriteToneWave(gui::MakeFolder("files") / "voice.wav", 3.0);
+    session.prompts.fileAnswers.push_back(wxString::FromUTF8(wave.string()));
+    session.Command(ID_FILE_OPEN);
+    ASSERT_EQ(session.Doc()->GetPathName(), wave.string());
+    Capture("main-window-sound-open");
+    session.Stop();
+}

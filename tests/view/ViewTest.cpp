@@ -1,0 +1,150 @@
+// The sound view over the real MCI engine and the private sound server: the
+// device probe, the form and the frame fitted to it, the length measured
+// for each document, the two update hints, and the MCI channel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/slider.h>
+#include <wx/statline.h>
+
+#include "doc/MainFrame.h"
+#include "doc/PelorandDoc.h"
+#include "res/Forms.h"
+#include "res/Resource.h"
+#include "tests/gui/GuiHarness.h"
+#include "view/PelorandView.h"
+
+namespace fs = std::filesystem;
+using gui::AppSession;
+
+namespace {
+
+class ViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = gui::MakeFolder("files");
+        ASSERT_TRUE(session.Start());
+        session.prompts.Clear();
+    }
+    void TearDown() override { session.Stop(); }
+
+    CPelorandView& View() { return *session.View(); }
+    wxSlider& Position() { return *View().m_sliderPosition; }
+
+    void Open(const fs::path& path)
+    {
+        session.prompts.fileAnswers.push_back(wxString::FromUTF8(path.string()));
+        session.Command(ID_FILE_OPEN);
+        ASSERT_EQ(session.Doc()->GetPathName(), path.string());
+    }
+
+    AppSession& session = AppSession::Get();
+    fs::path folder;
+};
+
+}  // namespace
+
+TEST_F(ViewTest, TheDeviceIsProbedOnceAndCanPlaySaveAndRecord)
+{
+    EXPECT_TRUE(View().m_bCanPlay);
+    EXPECT_TRUE(View().m_bCanSave);
+    EXPECT_TRUE(View().m_bCanRecord);
+    EXPECT_TRUE(View().ProbeCanPlay());
+    std::string reply;
+    EXPECT_NE(View().SendMci("status snd mode", reply), 0u) << "the probe left \"snd\" open";
+    EXPECT_TRUE(reply.empty());
+}
+
+TEST_F(ViewTest, TheFormFitsTheFrameAndItsLinesRunTheWholeHeight)
+{
+    const DialogTemplate* form = FindDialogTemplate(IDD_PELORAND_FORM);
+    ASSERT_NE(form, nullptr);
+    wxWindow* window = View().GetForm();
+    const wxSize expected = window->ConvertDialogToPixels(wxSize(form->cx, form->cy));
+    EXPECT_EQ(session.Frame()->GetClientSize(), expected);
+    EXPECT_EQ(window->GetSize(), expected);
+
+    for (wxStaticLine* line : {View().m_lineLeft, View().m_lineRight}) {
+        EXPECT_EQ(line->GetPosition().y, 0);
+        EXPECT_EQ(line->GetSize().y, window->GetClientSize().y);
+        EXPECT_TRUE(line->IsShown());
+    }
+    // Every control of the form is bound, at its place in dialog units.
+    const wxPoint slider = window->ConvertDialogToPixels(wxPoint(5, 98));
+    EXPECT_EQ(Position().GetPosition(), slider);
+    for (wxWindow* control :
+         {static_cast<wxWindow*>(View().m_sliderOutVolume), static_cast<wxWindow*>(View().m_sliderInVolume),
+          static_cast<wxWindow*>(View().m_staticOutName), static_cast<wxWindow*>(View().m_staticInName),
+          static_cast<wxWindow*>(View().m_progressOutPeak), static_cast<wxWindow*>(View().m_progressInPeak)})
+        EXPECT_NE(control, nullptr);
+}
+
+TEST_F(ViewTest, EachDocumentGetsItsLengthAndTheSliderItsRange)
+{
+    // A new document: no sound, nothing to slide over (GTK keeps a slider's
+    // range at least one wide).
+    EXPECT_EQ(View().m_nLength, 0u);
+    EXPECT_FALSE(Position().IsEnabled());
+    EXPECT_LE(Position().GetMax(), 1);
+    EXPECT_EQ(Position().GetValue(), 0);
+
+    // A path with blanks is one argument of the open command.
+    const fs::path wave = gui::WriteToneWave(folder / "my long take.wav", 2.0);
+    Open(wave);
+    EXPECT_EQ(View().m_nLength, 2000u);
+    EXPECT_EQ(View().GetSoundLength(wave.string()), 2000u);
+    EXPECT_TRUE(Position().IsEnabled());
+    EXPECT_EQ(Position().GetMax(), 2000);
+    EXPECT_EQ(Position().GetValue(), 0);
+    EXPECT_EQ(View().m_nDeviceID, 0u);
+
+    EXPECT_EQ(View().GetSoundLength((folder / "missing.wav").string()), 0u);
+    EXPECT_EQ(View().GetSoundLength(""), 0u);
+
+    // Back to a new document.
+    session.Command(ID_FILE_NEW);
+    EXPECT_EQ(View().m_nLength, 0u);
+    EXPECT_FALSE(Position().IsEnabled());
+}
+
+TEST_F(ViewTest, ReleaseClosesTheDevicesAndChangedMeasuresAgain)
+{
+    const fs::path wave = gui::WriteToneWave(folder / "take.wav", 2.0);
+    Open(wave);
+    std::string reply;
+    ASSERT_EQ(View().SendMci("open " + MciQuotePath(wave.string()) + " type waveaudio alias snd", reply), 0u);
+    View().m_nDeviceID = 1;
+    Position().SetValue(1500);
+
+    session.Doc()->UpdateAllViews(HINT_RELEASE_SOUND);
+    EXPECT_NE(View().SendMci("status snd mode", reply), 0u);
+    EXPECT_EQ(View().m_nDeviceID, 0u);
+    EXPECT_EQ(Position().GetValue(), 0);
+    EXPECT_EQ(Position().GetMax(), 2000);
+
+    // A shorter working copy: the range shrinks, the position is clamped.
+    Position().SetValue(1800);
+    const fs::path shorter = gui::WriteToneWave(gui::TempFolder() / "short.wav", 1.0);
+    session.Doc()->SetWorkFile(shorter.string());
+    session.Doc()->UpdateAllViews(HINT_SOUND_CHANGED);
+    EXPECT_EQ(View().m_nLength, 1000u);
+    EXPECT_EQ(Position().GetMax(), 1000);
+    EXPECT_EQ(Position().GetValue(), 1000);
+
+    // Hints the view does not know change nothing.
+    Position().SetValue(400);
+    session.Doc()->UpdateAllViews(3);
+    EXPECT_EQ(Position().GetValue(), 400);
+}
+
+TEST_F(ViewTest, PumpMessagesRunsWaitingEventsAndIdleProcessing)
+{
+    auto ran = std::make_shared<bool>(false);
+    wxTheApp->CallAfter([ran] { *ran = true; });
+    View().PumpMessages();
+    EXPECT_TRUE(*ran);
+}
