@@ -82,6 +82,7 @@ wxAcceleratorTable LoadMainAccelerators()
         wxAcceleratorEntry(wxACCEL_SHIFT, WXK_INSERT, ID_EDIT_PASTE),
         wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F6, ID_NEXT_PANE),
         wxAcceleratorEntry(wxACCEL_SHIFT, WXK_F6, ID_PREV_PANE),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_SPACE, ID_SOUND_PLAY_PAUSE),
     };
     return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
 }

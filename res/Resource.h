@@ -36,6 +36,8 @@ inline constexpr int ID_SOUND_DELETE_AFTER = CommandId(32780);
 inline constexpr int ID_SOUND_RECORD = CommandId(32781);
 inline constexpr int ID_SETTINGS_AUTO_REWIND = CommandId(32782);
 inline constexpr int ID_SOUND_REWIND = CommandId(32783);
+// Keyboard only (Space): Pause while playing, else Play.
+inline constexpr int ID_SOUND_PLAY_PAUSE = CommandId(32784);
 
 // Framework commands.
 inline constexpr int ID_FILE_NEW = CommandId(57600);

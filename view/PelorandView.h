@@ -33,6 +33,11 @@ class CPelorandDoc;
 inline constexpr int PLAY_TIMER_ID = 1;
 inline constexpr int METER_TIMER_ID = 2;
 inline constexpr int TIMER_PERIOD_MS = 200;
+// The mode words of "status <alias> mode", compared exactly.
+inline constexpr char MCI_MODE_PLAYING[] = "playing";
+inline constexpr char MCI_MODE_PAUSED[] = "paused";
+inline constexpr char MCI_MODE_STOPPED[] = "stopped";
+inline constexpr char MCI_MODE_RECORDING[] = "recording";
 // A mixer line or control id that names none.
 inline constexpr DWORD NO_MIXER_ID = 0xFFFFFFFF;
 
@@ -91,6 +96,7 @@ public:
     void OnSoundStop(wxCommandEvent& event);
     void OnSoundRewind(wxCommandEvent& event);
     void OnSettingsAutoRewind(wxCommandEvent& event);
+    void OnSoundPlayPause(wxCommandEvent& event);       // Space
     void OnUpdateSoundPlay(wxUpdateUIEvent& event);
     void OnUpdateSoundPause(wxUpdateUIEvent& event);
     void OnUpdateSoundStop(wxUpdateUIEvent& event);

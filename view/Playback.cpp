@@ -2,27 +2,211 @@
 // sound command, and the end-of-play notice.
 #include "view/PelorandView.h"
 
+#include "doc/MainFrame.h"
+#include "doc/PelorandDoc.h"
+#include "doc/Profile.h"
 #include "platform/mci/Mci.h"
+#include "res/Resource.h"
+#include "view/TimeText.h"
+#include "view/ViewHelpers.h"
 
-// Playback follows.
-void CPelorandView::OnSoundPlay(wxCommandEvent&) {}
-void CPelorandView::OnSoundPause(wxCommandEvent&) {}
-void CPelorandView::OnSoundStop(wxCommandEvent&) {}
-void CPelorandView::OnSoundRewind(wxCommandEvent&) {}
-void CPelorandView::OnSettingsAutoRewind(wxCommandEvent&) {}
+namespace {
 
-// The enabling rules follow.
-void CPelorandView::OnUpdateSoundPlay(wxUpdateUIEvent& event) { event.Enable(false); }
-void CPelorandView::OnUpdateSoundPause(wxUpdateUIEvent& event) { event.Enable(false); }
-void CPelorandView::OnUpdateSoundStop(wxUpdateUIEvent& event) { event.Enable(false); }
-void CPelorandView::OnUpdateSoundRewind(wxUpdateUIEvent& event) { event.Enable(false); }
-void CPelorandView::OnUpdateSettingsAutoRewind(wxUpdateUIEvent& event) { event.Enable(false); }
-void CPelorandView::OnUpdateSoundRecord(wxUpdateUIEvent& event) { event.Enable(false); }
-void CPelorandView::OnUpdateSoundDelete(wxUpdateUIEvent& event) { event.Enable(false); }
-void CPelorandView::OnUpdateSettingsAudioSource(wxUpdateUIEvent& event) { event.Enable(false); }
+using view_helpers::Ask;
+using view_helpers::MoveSlider;
+using view_helpers::ReplyNumber;
+using view_helpers::SliderPosition;
 
-// The end-of-play handling follows.
-void CPelorandView::OnMciNotify(wxThreadEvent&) {}
+std::string SndMode(CPelorandView& view) { return Ask(view, "status snd mode"); }
+std::string SndtempMode(CPelorandView& view) { return Ask(view, "status sndtemp mode"); }
+
+bool IsRecording(CPelorandView& view) { return SndtempMode(view) == MCI_MODE_RECORDING; }
+
+// Back to the start: the pane says so at once, or a tenth left there by a
+// pause in the first second would stay under the same-second rule.
+void ShowStart(CPelorandView& view)
+{
+    MoveSlider(view.m_sliderPosition, 0);
+    view.SetPaneText(ID_INDICATOR_POSITION, wxString::FromUTF8(TimeTextWithTenths(0)));
+}
+
+bool PlayEnabled(CPelorandView& view)
+{
+    if (!view.m_bCanPlay || view.m_nLength == 0) return false;
+    if (view.m_nDeviceID == 0) return true;
+    const bool playing = SndMode(view) == MCI_MODE_PLAYING;
+    const bool recording = IsRecording(view);
+    return !playing && !recording;
+}
+
+bool PauseEnabled(CPelorandView& view)
+{
+    return view.m_bCanPlay && view.m_nLength != 0 && view.m_nDeviceID != 0 &&
+           SndMode(view) == MCI_MODE_PLAYING;
+}
+
+}  // namespace
+
+void CPelorandView::OnSoundPlay(wxCommandEvent&)
+{
+    if (!m_bCanPlay || m_nLength == 0) return;
+    std::string reply;
+    const std::string mode = m_nDeviceID != 0 ? SndMode(*this) : std::string();
+    if (mode == MCI_MODE_PAUSED) {
+        SendMci("resume snd", reply, this);
+        StartPlayTimer();
+        return;
+    }
+
+    // A device stopped by a seek or Rewind is opened afresh.
+    SendMci("close all", reply);
+    m_nDeviceID = 0;
+    const std::string path = GetDocument() ? GetDocument()->GetWorkPath() : std::string();
+    if (path.empty()) return;
+    if (SendMci("open " + MciQuotePath(path) + " type waveaudio alias snd", reply) != 0) return;
+    m_nDeviceID = ReplyNumber(reply);
+    SendMci("set snd time format milliseconds", reply);
+    SendMci("play snd from " + std::to_string(SliderPosition(m_sliderPosition)) + " notify", reply,
+            this);
+    StartPlayTimer();
+}
+
+void CPelorandView::OnSoundPause(wxCommandEvent&)
+{
+    if (!m_bCanPlay || m_nLength == 0) return;
+    KillPlayTimer();
+    std::string reply;
+    if (m_nDeviceID != 0) SendMci("pause snd", reply);
+}
+
+void CPelorandView::OnSoundStop(wxCommandEvent&)
+{
+    if (!m_bCanPlay) return;
+    KillPlayTimer();
+    std::string reply;
+    if (m_nDeviceID != 0) {
+        if (!IsRecording(*this)) {
+            SendMci("stop snd", reply);
+            SendMci("close snd", reply);
+            m_nDeviceID = 0;
+        } else {
+            // The recording's own loop sees timer 1 gone, saves and closes.
+            SendMci("stop sndtemp", reply);
+            SendMci("seek sndtemp to 0", reply);
+        }
+    }
+    ShowStart(*this);
+}
+
+void CPelorandView::OnSoundRewind(wxCommandEvent&)
+{
+    std::string reply;
+    SendMci("seek snd to 0", reply);
+    ShowStart(*this);
+}
+
+void CPelorandView::OnSettingsAutoRewind(wxCommandEvent&)
+{
+    m_bAutoRewind = !m_bAutoRewind;
+    WriteProfileInt(PROFILE_AUTO_REWIND, m_bAutoRewind ? 1 : 0);
+}
+
+// Space: the one key for both, as sound tools have it.
+void CPelorandView::OnSoundPlayPause(wxCommandEvent& event)
+{
+    if (PauseEnabled(*this))
+        OnSoundPause(event);
+    else if (PlayEnabled(*this))
+        OnSoundPlay(event);
+}
+
+void CPelorandView::OnUpdateSoundPlay(wxUpdateUIEvent& event) { event.Enable(PlayEnabled(*this)); }
+
+void CPelorandView::OnUpdateSoundPause(wxUpdateUIEvent& event) { event.Enable(PauseEnabled(*this)); }
+
+void CPelorandView::OnUpdateSoundStop(wxUpdateUIEvent& event)
+{
+    bool enabled = false;
+    if (m_bCanPlay && m_nDeviceID != 0) {
+        const std::string snd = SndMode(*this);
+        const bool recording = IsRecording(*this);
+        enabled = snd == MCI_MODE_PLAYING || snd == MCI_MODE_PAUSED || recording;
+    }
+    event.Enable(enabled);
+}
+
+void CPelorandView::OnUpdateSoundRewind(wxUpdateUIEvent& event)
+{
+    bool enabled = false;
+    if (m_bCanPlay && m_nLength != 0) {
+        if (m_nDeviceID == 0) {
+            enabled = SliderPosition(m_sliderPosition) > 0;
+        } else {
+            const bool playing = SndMode(*this) == MCI_MODE_PLAYING;
+            const bool recording = IsRecording(*this);
+            int position = SliderPosition(m_sliderPosition);
+            const std::string reply = Ask(*this, "status snd position");
+            if (!reply.empty()) {
+                position = static_cast<int>(ReplyNumber(reply));
+                MoveSlider(m_sliderPosition, position);
+            }
+            enabled = !playing && !recording && position > 0;
+        }
+    }
+    event.Enable(enabled);
+}
+
+void CPelorandView::OnUpdateSettingsAutoRewind(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+    event.Check(m_bAutoRewind);
+}
+
+void CPelorandView::OnUpdateSoundRecord(wxUpdateUIEvent& event)
+{
+    bool enabled = false;
+    if (m_bCanPlay && m_bCanSave && m_bCanRecord) {
+        if (m_nDeviceID == 0) {
+            enabled = true;
+        } else {
+            const std::string snd = SndMode(*this);
+            enabled = snd == MCI_MODE_PAUSED || snd == MCI_MODE_STOPPED;
+        }
+    }
+    event.Enable(enabled);
+}
+
+void CPelorandView::OnUpdateSoundDelete(wxUpdateUIEvent& event)
+{
+    event.Enable(m_bCanPlay && m_bCanSave && m_nLength != 0 && m_nDeviceID != 0 &&
+                 SndMode(*this) == MCI_MODE_PAUSED);
+}
+
+void CPelorandView::OnUpdateSettingsAudioSource(wxUpdateUIEvent& event)
+{
+    event.Enable(m_bCanPlay && !IsRecording(*this));
+}
+
+void CPelorandView::OnMciNotify(wxThreadEvent& event)
+{
+    const auto flags = static_cast<unsigned>(event.GetInt());
+    const auto deviceId = static_cast<std::uint32_t>(event.GetExtraLong());
+    // Notices are posted, so one can arrive after its device was closed and
+    // another opened (Stop, then Play at once): it must not end the new one.
+    if (m_nDeviceID != 0 && deviceId != m_nDeviceID) return;
+
+    // Only the end of the playing sound reached by itself rewinds; Stop, a
+    // seek or "close" cut it short and leave the slider where it is.
+    const bool rewind = m_bAutoRewind && (flags & MCI_NOTIFY_SUCCESSFUL) != 0 &&
+                        m_nDeviceID != 0 && deviceId == m_nDeviceID;
+    std::string reply;
+    SendMci("close snd", reply);
+    if (SendMci("status sndtemp mode", reply) != 0) m_nDeviceID = 0;
+    if (rewind) ShowStart(*this);
+
+    if (CMainFrame* frame = GetMainFrame())
+        if (wxWindow* toolbar = frame->FindWindow(AFX_IDW_TOOLBAR)) toolbar->Refresh(true);
+}
 
 std::string CPelorandView::GetMciErrorText(unsigned long error)
 {

@@ -2,19 +2,150 @@
 // panes, and the view's own painting.
 #include "view/PelorandView.h"
 
-// The position poll follows; timer 2 goes to the meters.
-void CPelorandView::OnTimer(wxTimerEvent& event)
+#include <optional>
+
+#include <wx/dc.h>
+#include <wx/pen.h>
+#include <wx/settings.h>
+
+#include "doc/PelorandDoc.h"
+#include "res/Resource.h"
+#include "view/TimeText.h"
+#include "view/ViewHelpers.h"
+
+namespace {
+
+using view_helpers::Ask;
+using view_helpers::MoveSlider;
+using view_helpers::ReplyNumber;
+using view_helpers::SliderPosition;
+
+wxString PaneText(const std::string& text) { return wxString::FromUTF8(text); }
+
+std::string WorkPath(const CPelorandView& view)
 {
-    if (event.GetId() == METER_TIMER_ID) UpdatePeakMeters();
+    const CPelorandDoc* doc = view.GetDocument();
+    return doc ? doc->GetWorkPath() : std::string();
 }
 
-// Seeking follows.
-void CPelorandView::OnHScroll(wxScrollEvent& event) { event.Skip(); }
+// The whole seconds of `position`, unless the pane already shows the same
+// second with its tenths (left there by a drag or a pause).
+void WriteWholeSecondsPosition(CPelorandView& view, std::uint32_t position)
+{
+    const std::string next = TimeTextWholeSeconds(position);
+    const std::string current = view.GetPaneText(ID_INDICATOR_POSITION).utf8_string();
+    if (WholeSecondsChangesPane(current, next)) view.SetPaneText(ID_INDICATOR_POSITION, PaneText(next));
+}
 
-// The pane texts follow.
-void CPelorandView::OnUpdateIndicatorMode(wxUpdateUIEvent& event) { event.Enable(false); }
-void CPelorandView::OnUpdateIndicatorPosition(wxUpdateUIEvent& event) { event.Enable(false); }
-void CPelorandView::OnUpdateIndicatorLength(wxUpdateUIEvent& event) { event.Enable(false); }
+// The first reply that is not empty, read as a number; none when both are.
+std::optional<std::uint32_t> FirstNumber(const std::string& first, const std::string& second)
+{
+    if (!first.empty()) return ReplyNumber(first);
+    if (!second.empty()) return ReplyNumber(second);
+    return std::nullopt;
+}
 
-// The line along the top edge follows.
-void CPelorandView::OnDraw(wxDC*) {}
+}  // namespace
+
+void CPelorandView::OnTimer(wxTimerEvent& event)
+{
+    if (event.GetId() == METER_TIMER_ID) {
+        UpdatePeakMeters();
+        return;
+    }
+
+    // Timer 1: the position poll. It ends itself once no device is open.
+    if (m_nDeviceID == 0) {
+        KillPlayTimer();
+        return;
+    }
+    const std::string snd = Ask(*this, "status snd position");
+    const std::string sndtemp = Ask(*this, "status sndtemp position");
+    const std::uint32_t position = FirstNumber(snd, sndtemp).value_or(0);
+    WriteWholeSecondsPosition(*this, position);
+    MoveSlider(m_sliderPosition, static_cast<int>(position));
+}
+
+void CPelorandView::OnHScroll(wxScrollEvent& event)
+{
+    // Only a drag of the thumb seeks; clicks beside it and keys just move it.
+    if (event.GetEventType() == wxEVT_SCROLL_THUMBTRACK) {
+        const int position = event.GetPosition();
+        std::string reply;
+        SendMci("seek snd to " + std::to_string(position), reply);
+        SendMci("seek sndtemp to " + std::to_string(position), reply);
+        SetPaneText(ID_INDICATOR_POSITION,
+                    PaneText(TimeTextWithTenths(static_cast<std::uint32_t>(position))));
+    }
+    event.Skip();
+}
+
+void CPelorandView::OnUpdateIndicatorMode(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+    if (!m_bCanPlay) {
+        event.SetText(wxString());
+        return;
+    }
+    std::string text = Ask(*this, "status snd mode");
+    if (text.empty()) text = Ask(*this, "status sndtemp mode");
+    if (text.empty() && !WorkPath(*this).empty()) text = MCI_MODE_STOPPED;
+    event.SetText(PaneText(text));
+}
+
+void CPelorandView::OnUpdateIndicatorPosition(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+    if (!m_bCanPlay || (m_nLength == 0 && WorkPath(*this).empty())) {
+        event.SetText(wxString());
+        return;
+    }
+    const std::string snd = Ask(*this, "status snd position");
+    const std::string sndtemp = Ask(*this, "status sndtemp position");
+    std::uint32_t position = 0;
+    if (const auto asked = FirstNumber(snd, sndtemp)) {
+        position = *asked;
+        MoveSlider(m_sliderPosition, static_cast<int>(position));
+    } else {
+        position = static_cast<std::uint32_t>(SliderPosition(m_sliderPosition));
+    }
+    if (Ask(*this, "status snd mode") == MCI_MODE_PAUSED)
+        event.SetText(PaneText(TimeTextWithTenths(position)));
+    else
+        WriteWholeSecondsPosition(*this, position);
+}
+
+void CPelorandView::OnUpdateIndicatorLength(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+    if (!m_bCanPlay) {
+        event.SetText(wxString());
+        return;
+    }
+    const std::string snd = Ask(*this, "status snd length");
+    const std::string sndtemp = Ask(*this, "status sndtemp length");
+    const std::uint32_t length = FirstNumber(snd, sndtemp).value_or(m_nLength);
+    if (length == 0 && WorkPath(*this).empty()) {
+        event.SetText(wxString());
+        return;
+    }
+    std::string text = TimeTextWithTenths(length);
+    if (Ask(*this, "status sndtemp mode") == MCI_MODE_RECORDING) {
+        // Recording at the end: the length grows with the position, in whole seconds.
+        const std::uint32_t recordingAt = ReplyNumber(Ask(*this, "status sndtemp position"));
+        if (recordingAt >= length) text = TimeTextWholeSeconds(length);
+    }
+    event.SetText(PaneText(text));
+}
+
+// A light line along the top edge, under the frame's toolbar.
+void CPelorandView::OnDraw(wxDC* dc)
+{
+    if (!dc || !m_form) return;
+    const wxSize client = m_form->GetClientSize();
+    const wxPen highlight(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT), 1, wxPENSTYLE_SOLID);
+    const wxPen previous = dc->GetPen();
+    dc->SetPen(highlight);
+    dc->DrawLine(0, 0, client.x, 0);
+    dc->SetPen(previous);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Small steps the playback and position code of the view share.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <wx/slider.h>
+
+#include "view/PelorandView.h"
+
+namespace view_helpers {
+
+// The reply of one query; empty when its alias is not open.
+inline std::string Ask(CPelorandView& view, std::string_view command)
+{
+    std::string reply;
+    view.SendMci(command, reply);
+    return reply;
+}
+
+// A reply read as MCI numbers are read: leading digits, else 0.
+inline std::uint32_t ReplyNumber(const std::string& reply)
+{
+    return static_cast<std::uint32_t>(std::atoi(reply.c_str()));
+}
+
+inline int SliderPosition(const wxSlider* slider) { return slider ? slider->GetValue() : 0; }
+
+inline void MoveSlider(wxSlider* slider, int position)
+{
+    if (!slider || slider->GetValue() == position) return;
+    slider->SetValue(position);
+    slider->Refresh();   // else the thumb may stay drawn at its old place
+}
+
+}  // namespace view_helpers
