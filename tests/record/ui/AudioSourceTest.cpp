@@ -1,0 +1,377 @@
+// The Audio Source command in the running window: the dialog's list and
+// preselection, OK choosing the input on the sound server, storing it and
+// rebinding the recording column, Cancel, and a destination without inputs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+
+#include "doc/Profile.h"
+#include "platform/mixer/ScriptedMixer.h"
+#include "record/AudioSourceDlg.h"
+#include "res/Forms.h"
+#include "res/Resource.h"
+#include "tests/gui/GuiHarness.h"
+#include "view/PelorandView.h"
+
+namespace fs = std::filesystem;
+using gui::AppSession;
+
+namespace {
+
+std::string Shell(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+        pclose(pipe);
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+    return output;
+}
+
+long ServerVolume(const std::string& kind, const std::string& device)
+{
+    const std::string text = Shell("pactl get-" + kind + "-volume " + device);
+    const std::size_t colon = text.find(": ", text.find(": ") + 2);
+    return colon == std::string::npos ? -1 : std::atol(text.c_str() + colon + 2);
+}
+
+void RemoveProfile()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    fs::remove(fs::path(config) / "Orvessa" / "Pelorand.conf");
+}
+
+void StoreSourceLine(int line)
+{
+    OpenProfileStore();
+    WriteProfileInt(PROFILE_SRC_LINE, line);
+    CloseProfileStore();
+}
+
+// What the dialog showed when it came up.
+struct Shown {
+    wxString title;
+    std::vector<wxString> entries;
+    std::vector<DWORD> lines;   // each entry's item data
+    int selection = wxNOT_FOUND;
+    bool okEnabled = false;
+};
+
+void Click(wxDialog& dialog, int id)
+{
+    auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(id));
+    ASSERT_NE(button, nullptr);
+    if (!button->IsEnabled()) return;
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
+// Runs the Audio Source command with the dialog shown for real: records what
+// it shows, lets `act` pick and press buttons, and cancels it if it is
+// still open afterwards.
+Shown RunAudioSource(AppSession& session, const std::function<void(CAudioSourceDlg&)>& act)
+{
+    Shown shown;
+    session.prompts.onModal = [&](wxDialog& dialog) -> int {
+        auto* source = dynamic_cast<CAudioSourceDlg*>(&dialog);
+        EXPECT_NE(source, nullptr);
+        if (!source) return wxID_CANCEL;
+        dialog.CallAfter([&, source] {
+            shown.title = source->GetTitle();
+            for (unsigned i = 0; i < source->m_combo->GetCount(); ++i) {
+                shown.entries.push_back(source->m_combo->GetString(i));
+                shown.lines.push_back(static_cast<DWORD>(
+                    reinterpret_cast<std::uintptr_t>(source->m_combo->GetClientData(i))));
+            }
+            shown.selection = source->m_combo->GetSelection();
+            shown.okEnabled = source->FindWindow(wxID_OK)->IsEnabled();
+            act(*source);
+            if (source->IsModal()) Click(*source, wxID_CANCEL);
+        });
+        return dialog.ShowModal();
+    };
+    session.Command(ID_SETTINGS_AUDIO_SOURCE);
+    session.prompts.onModal = nullptr;
+    return shown;
+}
+
+void Choose(CAudioSourceDlg& dialog, const wxString& entry)
+{
+    dialog.m_combo->SetStringSelection(entry);
+    Click(dialog, wxID_OK);
+}
+
+// ---- on the sound server ----------------------------------------------------
+
+class AudioSourceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs the private sound server (tests/env/with-env.sh)";
+        RemoveProfile();
+        m_micVolume = ServerVolume("source", "pel_mic");
+        m_lineVolume = ServerVolume("source", "pel_line");
+        // The inputs' line ids, as the mixer names them.
+        CMixer mixer;
+        ASSERT_TRUE(mixer.Open(0, nullptr));
+        MIXERLINEA recording{};
+        ASSERT_TRUE(mixer.GetDestinationLine(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, &recording));
+        MIXERCONTROLA selector{};
+        ASSERT_TRUE(mixer.FindInputSelector(recording.dwLineID, &selector));
+        std::vector<MIXERCONTROLDETAILS_LISTTEXTA> items(selector.cMultipleItems);
+        ASSERT_TRUE(mixer.GetListText(selector.dwControlID, items.data(), selector.cMultipleItems));
+        for (const auto& item : items) lineIds[item.szName] = item.dwParam1;
+        ASSERT_EQ(lineIds.size(), 2u);
+        ASSERT_TRUE(mixer.GetLineControl(lineIds.at("Line In"), MIXERCONTROL_CONTROLTYPE_VOLUME, &lineVolume));
+        ASSERT_TRUE(mixer.GetLineControl(lineIds.at("Line In"), MIXERCONTROL_CONTROLTYPE_PEAKMETER, &linePeak));
+    }
+    void TearDown() override
+    {
+        if (session.IsRunning()) session.Stop();
+        if (!std::getenv("PULSE_SERVER")) return;
+        Shell("pactl set-default-source pel_mic");
+        Shell("pactl set-source-volume pel_mic " + std::to_string(m_micVolume));
+        Shell("pactl set-source-volume pel_line " + std::to_string(m_lineVolume));
+    }
+
+    void Start()
+    {
+        ASSERT_TRUE(session.Start());
+        session.prompts.Clear();
+        view = session.View();
+        ASSERT_NE(view, nullptr);
+    }
+
+    AppSession& session = AppSession::Get();
+    std::map<std::string, DWORD> lineIds;
+    MIXERCONTROLA lineVolume{}, linePeak{};
+    CPelorandView* view = nullptr;
+
+private:
+    long m_micVolume = 0, m_lineVolume = 0;
+};
+
+TEST_F(AudioSourceTest, TheDialogListsTheInputsAndPreselectsTheStoredLine)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;   // an input's name, or "" for an id no input has
+        int selection;
+    };
+    const Case cases[] = {
+        {"nothing stored", std::nullopt, 0},
+        {"line input stored", "Line In", 1},
+        {"microphone stored", "Microphone", 0},
+        {"a line that is gone", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveProfile();
+        if (c.stored) StoreSourceLine(c.stored->empty() ? 0x12345 : static_cast<int>(lineIds.at(*c.stored)));
+        Start();
+        const Shown shown = RunAudioSource(session, [](CAudioSourceDlg&) {});
+        EXPECT_EQ(shown.title, "Audio Source Selection");
+        EXPECT_EQ(shown.entries, (std::vector<wxString>{"Microphone", "Line In"}));
+        EXPECT_EQ(shown.lines, (std::vector<DWORD>{lineIds.at("Microphone"), lineIds.at("Line In")}));
+        EXPECT_EQ(shown.selection, c.selection);
+        EXPECT_TRUE(shown.okEnabled);
+        session.Stop();
+    }
+}
+
+TEST_F(AudioSourceTest, OkSelectsTheInputStoresItAndRebindsTheRecordingColumn)
+{
+    Shell("pactl set-source-volume pel_mic 50000");
+    Shell("pactl set-source-volume pel_line 20000");
+    Start();
+    ASSERT_EQ(view->m_staticInName->GetLabelText(), "Microphone");
+
+    RunAudioSource(session, [](CAudioSourceDlg& dialog) { Choose(dialog, "Line In"); });
+
+    const DWORD line = lineIds.at("Line In");
+    EXPECT_EQ(Shell("pactl get-default-source"), "pel_line");
+    EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, -1), static_cast<int>(line));
+    EXPECT_EQ(view->m_nSrcLine, line);
+    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Line In");
+    EXPECT_EQ(view->m_nInVolumeCtrl, lineVolume.dwControlID);
+    EXPECT_EQ(view->m_nInPeakCtrl, linePeak.dwControlID);
+    EXPECT_EQ(view->m_sliderInVolume->GetValue(), 65535 - 20000);
+
+    // The recording slider now works on the line input only.
+    view->m_sliderInVolume->SetValue(0);
+    wxScrollEvent drag(wxEVT_SCROLL_THUMBTRACK, IDC_SLIDER_IN_VOLUME, 0, wxVERTICAL);
+    drag.SetEventObject(view->m_sliderInVolume);
+    view->m_sliderInVolume->ProcessWindowEvent(drag);
+    EXPECT_TRUE(session.WaitFor([] { return ServerVolume("source", "pel_line") == 65536; }));
+    EXPECT_EQ(ServerVolume("source", "pel_mic"), 50000);
+
+    // The stored choice comes up preselected, and after a restart it is
+    // recorded and shown again, whatever the desktop chose meanwhile.
+    const Shown again = RunAudioSource(session, [](CAudioSourceDlg&) {});
+    EXPECT_EQ(again.selection, 1);
+    Shell("pactl set-default-source pel_mic");
+    session.Stop();
+    Start();
+    EXPECT_EQ(view->m_nSrcLine, line);
+    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Line In");
+    EXPECT_EQ(Shell("pactl get-default-source"), "pel_line");
+}
+
+TEST_F(AudioSourceTest, CancelChangesNothing)
+{
+    Start();
+    const DWORD before = view->m_nInVolumeCtrl;
+    RunAudioSource(session, [](CAudioSourceDlg& dialog) {
+        dialog.m_combo->SetStringSelection("Line In");
+        Click(dialog, wxID_CANCEL);
+    });
+    EXPECT_EQ(Shell("pactl get-default-source"), "pel_mic");
+    EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, 12345), 12345);
+    EXPECT_EQ(view->m_nSrcLine, lineIds.at("Microphone"));
+    EXPECT_EQ(view->m_nInVolumeCtrl, before);
+    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Microphone");
+}
+
+// ---- on a scripted mixer device --------------------------------------------
+
+constexpr DWORD kMicLine = 0x210, kMicVolume = 0x2101;
+constexpr DWORD kLineLine = 0x220, kLineVolume = 0x2201;
+constexpr DWORD kSelector = 0x2001;
+
+MixerLineDesc Line(DWORD id, DWORD type, std::string name, std::vector<MixerControlDesc> controls = {})
+{
+    MixerLineDesc line;
+    line.lineId = id;
+    line.componentType = type;
+    line.shortName = line.name = std::move(name);
+    line.controls = std::move(controls);
+    return line;
+}
+
+MixerControlDesc Volume(DWORD id)
+{
+    MixerControlDesc control;
+    control.id = id;
+    control.type = MIXERCONTROL_CONTROLTYPE_VOLUME;
+    control.shortName = control.name = "Volume";
+    control.maximum = 65535;
+    return control;
+}
+
+// A recording destination with a microphone and a line input; its selector
+// (when `items` is given) lists those items.
+void BuildDevice(ScriptedMixer& script, std::optional<std::vector<MixerListItem>> items)
+{
+    MixerDestinationDesc recording;
+    recording.sources.push_back(
+        Line(kMicLine, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Mic Long Name", {Volume(kMicVolume)}));
+    recording.sources.push_back(Line(kLineLine, MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line Long Name",
+                                     {Volume(kLineVolume)}));
+    std::vector<MixerControlDesc> controls;
+    if (items) {
+        MixerControlDesc selector;
+        selector.id = kSelector;
+        selector.type = MIXERCONTROL_CONTROLTYPE_MUX;
+        selector.flags |= MIXERCONTROL_CONTROLF_MULTIPLE;
+        selector.shortName = selector.name = "Input";
+        selector.maximum = 1;
+        selector.items = *items;
+        controls.push_back(selector);
+    }
+    recording.line = Line(0x200, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", controls);
+    script.Topology().destinations = {recording};
+    if (items) script.SetValues(kSelector, std::vector<DWORD>(items->size(), 0));
+}
+
+class ScriptedAudioSourceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RemoveProfile();
+        factory.emplace(script.Factory());
+    }
+    void TearDown() override
+    {
+        if (session.IsRunning()) session.Stop();
+        factory.reset();
+    }
+    void Start()
+    {
+        ASSERT_TRUE(session.Start());
+        session.prompts.Clear();
+        view = session.View();
+        ASSERT_NE(view, nullptr);
+        script.ClearCalls();
+    }
+    bool Wrote() const
+    {
+        for (const std::string& call : script.Calls())
+            if (call.rfind("set ", 0) == 0) return true;
+        return false;
+    }
+
+    AppSession& session = AppSession::Get();
+    ScriptedMixer script;
+    std::optional<ScopedMixerDeviceFactory> factory;
+    CPelorandView* view = nullptr;
+};
+
+TEST_F(ScriptedAudioSourceTest, WithoutInputsOkIsDisabledAndCancelCloses)
+{
+    const std::optional<std::vector<MixerListItem>> cases[] = {std::nullopt, std::vector<MixerListItem>{}};
+    for (const auto& items : cases) {
+        SCOPED_TRACE(items ? "a selector without items" : "no selector");
+        BuildDevice(script, items);
+        Start();
+        const DWORD before = view->m_nSrcLine;
+        bool filled = true;
+        const Shown shown = RunAudioSource(session, [&](CAudioSourceDlg& dialog) {
+            filled = dialog.OnInitDialog();
+            Click(dialog, wxID_OK);   // disabled: nothing happens
+            EXPECT_TRUE(dialog.IsModal());
+            Click(dialog, wxID_CANCEL);
+        });
+        EXPECT_EQ(shown.title, "Audio Source Selection");
+        EXPECT_TRUE(shown.entries.empty());
+        EXPECT_FALSE(shown.okEnabled);
+        EXPECT_EQ(filled, items.has_value());
+        EXPECT_FALSE(Wrote());
+        EXPECT_EQ(view->m_nSrcLine, before);
+        EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, 12345), 12345);
+        session.Stop();
+    }
+}
+
+TEST_F(ScriptedAudioSourceTest, OkShowsTheItemTextAndWritesTheSelector)
+{
+    BuildDevice(script, std::vector<MixerListItem>{{kMicLine, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Mic Item"},
+                                                   {kLineLine, MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line Item"}});
+    script.SetValues(kLineVolume, {15000});
+    Start();
+    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Mic Long Name");   // the line's own name at start-up
+
+    RunAudioSource(session, [](CAudioSourceDlg& dialog) { Choose(dialog, "Line Item"); });
+    EXPECT_EQ(script.Values(kSelector), (std::vector<DWORD>{0, 1}));
+    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Line Item");
+    EXPECT_EQ(view->m_nSrcLine, kLineLine);
+    EXPECT_EQ(view->m_nInVolumeCtrl, kLineVolume);
+    EXPECT_EQ(view->m_sliderInVolume->GetValue(), 65535 - 15000);
+    // The line has no meter: the meter stays bound as it was.
+    EXPECT_EQ(view->m_nInPeakCtrl, NO_MIXER_ID);
+}
+
+}  // namespace
