@@ -5,8 +5,8 @@
 // the source of an in-place conversion. The source's data chunk is read
 // directly (no working copy of the whole source is made first) and passes
 // through the codec's block loops in pieces that stay in the processor's
-// cache (converted by helper threads for long sounds); the bytes written
-// are those of the whole-block chain. A full copy
+// cache, shared by a few threads for long sounds; the bytes written are
+// those of the whole-block chain. A full copy
 // of the source is made only where the target must become one: a source
 // or target format that is not supported, or no memory to convert.
 
@@ -15,10 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -36,9 +37,9 @@ namespace {
 constexpr const char* kWorkFilePrefix = ".Pel";
 // Source bytes per piece (even, so that no sample is split).
 constexpr std::size_t kPieceBytes = 128 * 1024;
-// Long sounds are read and converted by up to this many helper threads,
-// one for every so many pieces, while the calling thread writes.
-constexpr std::size_t kMaxHelpers = 3;
+// Long sounds are shared with up to this many helper threads, one for
+// every so many pieces.
+constexpr std::size_t kMaxHelpers = 2;
 constexpr std::size_t kPiecesPerHelper = 16;
 
 bool IsKnownTag(int tag) {
@@ -92,169 +93,83 @@ Step StepFor(int S, int T) {
     return {S == WAVE_FORMAT_ALAW ? g711span::ALawToMuLaw : g711span::MuLawToALaw, 0};
 }
 
-// Reads piece `index` of the data into `buffer` and converts it there;
-// sets `length` to the bytes of result. False when the data cannot be read.
-bool ConvertPiece(int source, const waveio::DataChunk& chunk, std::uint64_t used, const Step& step,
-                  std::size_t index, Block& buffer, std::size_t& length) {
-    const std::uint64_t offset = static_cast<std::uint64_t>(index) * kPieceBytes;
-    const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, used - offset));
-    if (!posixio::ReadExactAt(source, buffer.data(), bytes, chunk.offset + offset)) return false;
-    step.convert({buffer.data(), step.growth > 0 ? 2 * bytes : bytes});
-    length = static_cast<std::size_t>(step.ResultSize(bytes));
-    return true;
-}
-
-// Helper threads read and convert the pieces of a long sound into a ring
-// of buffers while the calling thread writes them out in order, so that
-// the file is written front to back by one thread and the first failure
-// in file order decides the result, as in a single pass.
-class PiecePipeline {
+// The first failure in file order, as a sequential pass would meet it.
+class FirstFailure {
 public:
-    PiecePipeline(int source, const waveio::DataChunk& chunk, std::uint64_t used, const Step& step,
-                  std::size_t pieces)
-        : m_source(source), m_chunk(chunk), m_used(used), m_step(step), m_pieces(pieces) {}
-    PiecePipeline(const PiecePipeline&) = delete;
-    PiecePipeline& operator=(const PiecePipeline&) = delete;
-    ~PiecePipeline() { stop(); }
-
-    // Takes `first` and adds buffers and helpers up to `helpers`; false when
-    // not even one helper could be started (the caller then goes alone).
-    bool start(Block& first, std::size_t helpers) {
-        m_slots.push_back(Slot{&first});
-        m_ownBuffers.reserve(helpers + 1);  // the slots point into it
-        for (std::size_t i = 0; i < helpers + 1; ++i) {
-            auto& buffer = m_ownBuffers.emplace_back(Block::Allocate(first.size()));
-            if (!buffer) break;
-            m_slots.push_back(Slot{&*buffer});
+    void note(std::size_t piece, int code) {
+        std::lock_guard lock(m_mutex);
+        if (piece < m_piece) {
+            m_piece = piece;
+            m_code = code;
         }
-        if (m_slots.size() < 2) return false;
-        for (std::size_t i = 0; i < helpers; ++i) {
-            try {
-                m_helpers.emplace_back([this] { help(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        return !m_helpers.empty();
+        m_any.store(true, std::memory_order_relaxed);
     }
-
-    // Writes every piece in order to `work`: CONV_OK, CONV_NO_MEMORY (data
-    // unreadable) or CONV_FILE_IO.
-    int writeAll(int work) {
-        int code = CONV_OK;
-        for (std::size_t i = 0; i < m_pieces && code == CONV_OK; ++i) {
-            Slot& slot = m_slots[i % m_slots.size()];
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return slot.piece == i && slot.state != Slot::Empty; });
-            }
-            if (slot.state == Slot::Unreadable) {
-                code = CONV_NO_MEMORY;
-            } else {
-                const iovec piece{slot.buffer->data(), slot.length};
-                if (!posixio::WriteAll(work, {&piece, 1})) code = CONV_FILE_IO;
-            }
-            std::lock_guard lock(m_mutex);
-            slot.state = Slot::Empty;
-            m_written = i + 1;
-            m_changed.notify_all();
-        }
-        stop();
-        return code;
-    }
+    bool any() const { return m_any.load(std::memory_order_relaxed); }
+    int code() const { return m_code; }
 
 private:
-    struct Slot {
-        Block* buffer = nullptr;
-        enum State { Empty, Converted, Unreadable } state = Empty;
-        std::size_t piece = SIZE_MAX;
-        std::size_t length = 0;
-    };
-
-    void help() {
-        for (;;) {
-            std::size_t index = 0;
-            Slot* slot = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                if (m_stopped || m_next >= m_pieces) return;
-                index = m_next++;
-                // The slot is free once the piece before it in the ring is written.
-                m_changed.wait(lock, [&] { return m_stopped || index < m_written + m_slots.size(); });
-                if (m_stopped) return;
-                slot = &m_slots[index % m_slots.size()];
-            }
-            std::size_t length = 0;
-            const bool readable = ConvertPiece(m_source, m_chunk, m_used, m_step, index, *slot->buffer, length);
-            std::lock_guard lock(m_mutex);
-            slot->piece = index;
-            slot->length = length;
-            slot->state = readable ? Slot::Converted : Slot::Unreadable;
-            m_changed.notify_all();
-        }
-    }
-
-    void stop() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopped = true;
-            m_changed.notify_all();
-        }
-        for (auto& helper : m_helpers) helper.join();
-        m_helpers.clear();
-    }
-
-    const int m_source;
-    const waveio::DataChunk m_chunk;
-    const std::uint64_t m_used;
-    const Step m_step;
-    const std::size_t m_pieces;
-    std::vector<std::optional<Block>> m_ownBuffers;
-    std::vector<Slot> m_slots;
-    std::vector<std::thread> m_helpers;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::size_t m_next = 0;
-    std::size_t m_written = 0;
-    bool m_stopped = false;
+    std::size_t m_piece = SIZE_MAX;
+    int m_code = CONV_OK;
+    std::atomic<bool> m_any{false};
 };
 
-// Streams the data chunk through `step` into the work file: header, the
-// converted pieces in order, pad byte. CONV_NO_MEMORY when the data cannot
-// be read after all, CONV_FILE_IO when writing fails.
-int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step, int T, Block& buffer,
+// Streams the data chunk through `step` into the work file: every piece is
+// read, converted and written at its own place, so that a few threads can
+// share the work of a long sound (each with its own piece buffer). The call
+// still returns only when everything is written. CONV_NO_MEMORY when the
+// data cannot be read after all, CONV_FILE_IO when writing fails.
+int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step, int T, Block& firstBuffer,
                    int work) {
     // Linear PCM: a trailing odd byte is not a sample and is dropped.
     const std::uint64_t used = step.growth < 0 ? chunk.size & ~std::uint64_t{1} : chunk.size;
     const std::uint64_t resultSize = step.ResultSize(used);
     const std::size_t pieces = static_cast<std::size_t>((used + kPieceBytes - 1) / kPieceBytes);
 
-    const auto header = waveio::MakeHeader(T, resultSize);
-    const iovec headerPiece{const_cast<std::uint8_t*>(header.data()), header.size()};
-    if (!posixio::WriteAll(work, {&headerPiece, 1})) return CONV_FILE_IO;
+    std::atomic<std::size_t> next{0};
+    FirstFailure failure;
+    auto convertPieces = [&](Block& buffer) {
+        for (std::size_t i; (i = next.fetch_add(1)) < pieces && !failure.any();) {
+            const std::uint64_t offset = static_cast<std::uint64_t>(i) * kPieceBytes;
+            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, used - offset));
+            if (!posixio::ReadExactAt(source, buffer.data(), length, chunk.offset + offset)) {
+                failure.note(i, CONV_NO_MEMORY);
+                return;
+            }
+            step.convert({buffer.data(), step.growth > 0 ? 2 * length : length});
+            const auto resultLength = static_cast<std::size_t>(step.ResultSize(length));
+            if (!posixio::WriteAllAt(work, buffer.data(), resultLength, waveio::kHeaderSize + step.ResultSize(offset))) {
+                failure.note(i, CONV_FILE_IO);
+                return;
+            }
+        }
+    };
 
-    const std::size_t helpers = std::min<std::size_t>(
-        {kMaxHelpers, pieces / kPiecesPerHelper, std::max(2u, std::thread::hardware_concurrency()) - 1});
-    PiecePipeline pipeline(source, chunk, used, step, pieces);
-    int code = CONV_OK;
-    if (helpers > 0 && pipeline.start(buffer, helpers)) {
-        code = pipeline.writeAll(work);
-    } else {
-        for (std::size_t i = 0; i < pieces && code == CONV_OK; ++i) {
-            std::size_t length = 0;
-            if (!ConvertPiece(source, chunk, used, step, i, buffer, length)) {
-                code = CONV_NO_MEMORY;
-            } else {
-                const iovec piece{buffer.data(), length};
-                if (!posixio::WriteAll(work, {&piece, 1})) code = CONV_FILE_IO;
+    std::vector<std::optional<Block>> helperBuffers;
+    std::vector<std::thread> helpers;
+    if (pieces >= kPiecesPerHelper) {
+        const std::size_t wanted = std::min<std::size_t>(
+            {kMaxHelpers, pieces / kPiecesPerHelper, std::max(1u, std::thread::hardware_concurrency()) - 1});
+        helperBuffers.reserve(wanted);
+        for (std::size_t h = 0; h < wanted; ++h) {
+            auto& buffer = helperBuffers.emplace_back(Block::Allocate(firstBuffer.size()));
+            if (!buffer) break;
+            try {
+                helpers.emplace_back(convertPieces, std::ref(*buffer));
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: fewer helpers
             }
         }
     }
-    if (code != CONV_OK) return code;
+    convertPieces(firstBuffer);
+    for (auto& helper : helpers) helper.join();
+    if (failure.any()) return failure.code();
+
+    const auto header = waveio::MakeHeader(T, resultSize);
+    if (!posixio::WriteAllAt(work, header.data(), header.size(), 0)) return CONV_FILE_IO;
     if (resultSize % 2 == 1) {
-        static const std::uint8_t zero = 0;
-        const iovec pad{const_cast<std::uint8_t*>(&zero), 1};
-        if (!posixio::WriteAll(work, {&pad, 1})) return CONV_FILE_IO;
+        const std::uint8_t pad = 0;
+        if (!posixio::WriteAllAt(work, &pad, 1, waveio::kHeaderSize + resultSize)) return CONV_FILE_IO;
     }
     return CONV_OK;
 }
