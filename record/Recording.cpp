@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr const char* kModeRecording = "recording";
-
 // Longest wait of one pass of the recording loop for the next event. Timer
 // ticks, input and queued notices end the wait at once, so this only bounds
 // how long a device that stopped by itself goes unnoticed.
@@ -83,12 +81,14 @@ void CPelorandView::OnSoundRecord(wxCommandEvent&)
 
     StartPlayTimer();
     doc->SetRecording(true);
+    SetRecordingMeters(true);   // the input's meter shows what is recorded
     const int position = m_sliderPosition ? m_sliderPosition->GetValue() : 0;
     const unsigned long error = RecordIntoFile(source, std::to_string(position), target);
 
     const bool windowExists = GetForm() != nullptr;
     if (windowExists) {
         doc->SetRecording(false);
+        SetRecordingMeters(false);
         KillPlayTimer();
     }
 
@@ -148,7 +148,7 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
     {
         ActiveEventLoop loop;
         while (m_nPlayTimer != 0) {
-            if (SendMci("status sndtemp mode", reply) != 0 || reply != kModeRecording) break;
+            if (SendMci("status sndtemp mode", reply) != 0 || reply != MCI_MODE_RECORDING) break;
             PumpMessages();
             if (m_nPlayTimer == 0) break;
             loop.WaitForEvent(kWaitForEventMs);

@@ -304,7 +304,9 @@ void CPelorandView::PumpMessages()
     while (loop->Pending()) {
         if (!loop->Dispatch()) {
             // The loop is asked to end: let it end once this command returns.
-            loop->ScheduleExit();
+            // Without a running main loop (a command sent from outside any
+            // loop, as tests do) there is nothing to end.
+            if (wxTheApp && wxTheApp->GetMainLoop()) loop->ScheduleExit();
             break;
         }
     }

@@ -1,0 +1,182 @@
+// Delete Before and Delete After in the running application, on a sound
+// whose every sample is different, so the cut shows to the sample: what
+// stays, the user's file untouched, a second cut on the first's working
+// copy and Save, a failing cut, and when Record and the deletes are enabled.
+#include <gtest/gtest.h>
+
+#include "core/Block.h"
+#include "record/EditMessages.h"
+#include "tests/record/ui/EditTestSupport.h"
+
+using namespace edit_test;
+using gui::AppSession;
+
+namespace {
+
+constexpr int kBytesPerMs = 16;
+
+// A PCM sound of `ms` in which no two samples are equal.
+fs::path WriteRampWave(const fs::path& path, int ms)
+{
+    const std::size_t frames = static_cast<std::size_t>(ms) * kRate / 1000;
+    std::optional<Block> block = Block::Allocate(frames * 2);
+    EXPECT_TRUE(block);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto s = static_cast<std::uint16_t>(i * 7);
+        (*block)[2 * i] = static_cast<std::uint8_t>(s & 0xFF);
+        (*block)[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
+    }
+    fs::create_directories(path.parent_path());
+    EXPECT_NE(WriteWaveFile(path.string(), WAVE_FORMAT_PCM, *block), 0);
+    return path;
+}
+
+class DeletingTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = gui::MakeFolder("files");
+        ASSERT_TRUE(session.Start());
+        session.prompts.Clear();
+        ASSERT_TRUE(View().m_bCanSave);
+    }
+    void TearDown() override { session.Stop(); }
+
+    CPelorandDoc& Doc() { return *session.Doc(); }
+    CPelorandView& View() { return *session.View(); }
+
+    AppSession& session = AppSession::Get();
+    fs::path folder;
+};
+
+}  // namespace
+
+TEST_F(DeletingTest, CutsAtThePausedPositionIntoAWorkingCopy)
+{
+    struct Row {
+        const char* name;
+        int command;
+        bool keepsTheEnd;
+    };
+    for (const Row& row : {Row{"before", ID_SOUND_DELETE_BEFORE, true}, Row{"after", ID_SOUND_DELETE_AFTER, false}}) {
+        SCOPED_TRACE(row.name);
+        const fs::path user = WriteRampWave(folder / (std::string("ramp ") + row.name + ".wav"), 6000);
+        const std::string userBytes = gui::ReadBytes(user);
+        const Wave old = ReadWave(user);
+        Open(session, user);
+        const int paused = PlayAndPauseAfter(session, 1500);
+        ASSERT_GT(paused, 0);
+        ASSERT_LT(paused, 6000);
+        ASSERT_TRUE(session.IsEnabled(row.command));
+
+        session.Command(row.command);
+
+        EXPECT_TRUE(session.prompts.messages.empty());
+        EXPECT_EQ(gui::ReadBytes(user), userBytes) << "the user's file is only written by Save";
+        ASSERT_FALSE(Doc().m_strWorkFile.empty());
+        EXPECT_EQ(fs::path(Doc().m_strWorkFile).parent_path(), gui::TempFolder());
+        const Wave wave = ReadWave(Doc().m_strWorkFile);
+        EXPECT_EQ(wave.format.wFormatTag, WAVE_FORMAT_PCM);
+        const auto expected = row.keepsTheEnd ? Stretch(old.bytes, paused, 6000, kBytesPerMs)
+                                              : Stretch(old.bytes, 0, paused, kBytesPerMs);
+        EXPECT_EQ(wave.bytes, expected);
+        const int length = row.keepsTheEnd ? 6000 - paused : paused;
+        EXPECT_EQ(static_cast<int>(View().m_nLength), length);
+        EXPECT_EQ(View().m_sliderPosition->GetMax(), length);
+        EXPECT_EQ(View().m_sliderPosition->GetValue(), 0);
+        EXPECT_TRUE(Doc().IsModified());
+        EXPECT_EQ(Doc().m_wfx.wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(View().m_nDeviceID, 0u);
+        EXPECT_EQ(Ask("status snd mode"), "") << "playback is closed";
+        Doc().Modify(false);   // the next open asks no question
+    }
+}
+
+TEST_F(DeletingTest, ASecondCutWorksOnTheFirstsWorkingCopyAndSaveKeepsTheRest)
+{
+    const fs::path user = WriteRampWave(folder / "ramp.wav", 6000);
+    const std::string userBytes = gui::ReadBytes(user);
+    Open(session, user);
+
+    PlayAndPauseAfter(session, 1500);
+    session.Command(ID_SOUND_DELETE_BEFORE);
+    const std::string first = Doc().m_strWorkFile;
+    ASSERT_FALSE(first.empty());
+    const Wave firstWave = ReadWave(first);
+    const int firstLength = static_cast<int>(View().m_nLength);
+
+    const int paused = PlayAndPauseAfter(session, 1000);   // from the slider, at 0
+    ASSERT_LT(paused, firstLength);
+    session.Command(ID_SOUND_DELETE_AFTER);
+
+    const std::string second = Doc().m_strWorkFile;
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(fs::exists(first)) << "the first working copy goes when the second is adopted";
+    EXPECT_EQ(ReadWave(second).bytes, Stretch(firstWave.bytes, 0, paused, kBytesPerMs));
+    EXPECT_EQ(static_cast<int>(View().m_nLength), paused);
+    EXPECT_EQ(gui::ReadBytes(user), userBytes);
+    EXPECT_TRUE(session.prompts.messages.empty());
+
+    ASSERT_TRUE(Doc().Save());
+    EXPECT_EQ(ReadWave(user).bytes, Stretch(firstWave.bytes, 0, paused, kBytesPerMs));
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(DeletingTest, AFailingCutShowsTheDevicesErrorAndChangesNothing)
+{
+    const fs::path user = WriteRampWave(folder / "gone.wav", 3000);
+    Open(session, user);
+    PlayAndPauseAfter(session, 500);
+    const int slider = View().m_sliderPosition->GetValue();
+    fs::remove(user);   // the file went away while it was open
+    const unsigned long openError =
+        MciSendString("open " + MciQuotePath(user.string()) + " type waveaudio alias probe", nullptr, nullptr);
+    ASSERT_NE(openError, 0u);
+
+    session.Command(ID_SOUND_DELETE_AFTER);
+
+    ASSERT_EQ(session.prompts.messages.size(), 1u);
+    EXPECT_EQ(session.prompts.messages[0].text, kMsgCannotDelete + CPelorandView::GetMciErrorText(openError));
+    EXPECT_TRUE(session.prompts.messages[0].style & wxICON_ERROR);
+    EXPECT_TRUE(Doc().m_strWorkFile.empty());
+    EXPECT_EQ(Doc().GetWorkPath(), user.string());
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_EQ(View().m_nLength, 3000u);
+    EXPECT_EQ(View().m_sliderPosition->GetValue(), slider);
+    EXPECT_EQ(View().m_sliderPosition->GetMax(), 3000);
+    EXPECT_EQ(View().m_nDeviceID, 0u) << "the paused playback is gone";
+    EXPECT_TRUE(TempFiles().empty()) << "the unused target is removed";
+}
+
+TEST_F(DeletingTest, RecordAndTheDeletesFollowThePlaybackState)
+{
+    const fs::path user = WriteRampWave(folder / "states.wav", 6000);
+    struct Row {
+        const char* state;
+        std::function<void()> reach;
+        bool record, deletes;
+    };
+    const std::vector<Row> rows = {
+        {"new document", [] {}, true, false},
+        {"opened, no device", [&] { Open(session, user); }, true, false},
+        {"playing", [&] {
+             session.Command(ID_SOUND_PLAY);
+             ASSERT_TRUE(session.WaitFor([] { return Ask("status snd mode") == MCI_MODE_PLAYING; }));
+         }, false, false},
+        {"paused", [&] { session.Command(ID_SOUND_PAUSE); }, true, true},
+        {"stopped by Rewind", [&] { session.Command(ID_SOUND_REWIND); }, true, false},
+        {"closed by Stop", [&] {
+             session.Command(ID_SOUND_PLAY);
+             session.Command(ID_SOUND_STOP);
+         }, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.state);
+        row.reach();
+        EXPECT_EQ(session.IsEnabled(ID_SOUND_RECORD), row.record);
+        EXPECT_EQ(session.IsEnabled(ID_SOUND_DELETE_BEFORE), row.deletes);
+        EXPECT_EQ(session.IsEnabled(ID_SOUND_DELETE_AFTER), row.deletes);
+    }
+}
