@@ -39,7 +39,6 @@ namespace {
 // The save dialog offers the template's filter and every file.
 constexpr const char* kAllFilesFilter = "All Files (*.*)|*";
 constexpr const char* kAskToSave = "Save changes to %s?";
-constexpr const char* kCannotOpen = "Cannot open the file %s.\n\n%s";
 
 wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
@@ -143,7 +142,7 @@ bool CPelorandDoc::OnOpenDocument(const wxString& path)
         int error = probe ? 0 : errno;
         if (error == 0 && !std::filesystem::is_regular_file(file)) error = EISDIR;
         if (!probe || error != 0) {
-            AppMessageBox(wxString::Format(kCannotOpen, path, wxString::FromUTF8(std::strerror(error))),
+            AppMessageBox(wxString::Format(kMsgCannotOpenFile, path, wxString::FromUTF8(std::strerror(error))),
                           wxOK | wxICON_EXCLAMATION);
             return false;
         }

@@ -26,6 +26,9 @@ inline constexpr const char* kMsgSaveMoveFailed =
 inline constexpr const char* kMsgSaveCopyFailed =
     "Sorry, couldn't save the current file.\n\nFile copy failed. Error code: %d.";
 
+// The framework's message for a file that cannot be read: path, reason.
+inline constexpr const char* kMsgCannotOpenFile = "Cannot open the file %s.\n\n%s";
+
 // A hint as it travels through wxDocument::UpdateAllViews.
 class CUpdateHint : public wxObject {
 public:

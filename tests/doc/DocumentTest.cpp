@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "app/PelorandApp.h"
@@ -335,4 +336,17 @@ TEST_F(DocumentTest, ClosingAfterNoLeavesNoWorkingCopy)
     session.WaitFor([&] { return !session.IsRunning(); });
     EXPECT_FALSE(session.IsRunning());
     EXPECT_FALSE(fs::exists(workCopy));
+}
+
+TEST_F(DocumentTest, AFileThatCannotBeReadIsReportedAndChangesNothing)
+{
+    const fs::path good = gui::WriteToneWave(folder / "good.wav", 0.5);
+    OpenThroughDialog(good);
+    const fs::path notAFile = gui::MakeFolder("files/folder.wav");
+    OpenThroughDialog(notAFile);
+    ASSERT_EQ(session.prompts.messages.size(), 1u);
+    EXPECT_EQ(session.prompts.messages[0].text,
+              wxString::Format(kMsgCannotOpenFile, wxString::FromUTF8(notAFile.string()), strerror(EISDIR)));
+    EXPECT_EQ(Doc().GetPathName(), good.string());
+    EXPECT_EQ(Doc().m_wfx.wFormatTag, 1);
 }
