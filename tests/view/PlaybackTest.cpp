@@ -273,3 +273,33 @@ TEST(PlaybackPathTest, APathWithBlanksPlays)
     EXPECT_TRUE(session.WaitFor([&] { return view.m_nDeviceID == 0; }));
     session.Stop();
 }
+
+TEST_F(PlaybackTest, DraggingTheThumbWithTheMouseSeeks)
+{
+    PlayPast(300);
+    session.Command(ID_SOUND_PAUSE);
+    ASSERT_EQ(Ask("status snd mode"), "paused");
+
+    // GTK places the thumb proportionally inside the trough.
+    const wxRect rect = Slider().GetScreenRect();
+    const auto thumbX = [&](int value) {
+        return rect.x + 12 + (rect.width - 24) * value / Slider().GetMax();
+    };
+    wxUIActionSimulator mouse;
+    const int y = rect.y + rect.height / 2;
+    mouse.MouseMove(thumbX(Slider().GetValue()), y);
+    session.Pump();
+    mouse.MouseDown();
+    session.Pump();
+    for (int value = Slider().GetValue(); value <= 1500; value += 100) {
+        mouse.MouseMove(thumbX(value), y);
+        session.Pump();
+    }
+    mouse.MouseUp();
+    session.Pump();
+
+    EXPECT_TRUE(session.WaitFor([&] { return !DeviceOpen(); }));   // the seek ended the pause
+    const int at = Slider().GetValue();
+    EXPECT_GT(at, 1000);
+    EXPECT_EQ(session.PaneText(ID_INDICATOR_POSITION), TimeTextWithTenths(static_cast<std::uint32_t>(at)));
+}
