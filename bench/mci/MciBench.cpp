@@ -31,6 +31,7 @@ using namespace std::chrono_literals;
 constexpr int RATE = 8000;
 constexpr int PULSE_EVERY_MS = 250;
 constexpr int PULSE_MS = 4;
+constexpr int FIRST_PULSE_MS = 50;
 
 double Seconds(Clock::time_point t)
 {
@@ -44,10 +45,13 @@ bool WriteSound(const std::string& path, int ms, bool pulses)
     if (!block) return false;
     for (std::size_t i = 0; i < frames; ++i) {
         const std::size_t inPeriod = i % (RATE * PULSE_EVERY_MS / 1000);
+        // The first pulse is long, so that the first sound shows even when
+        // the very start of a stream does not reach the monitor.
+        const int pulseMs = i < static_cast<std::size_t>(RATE * PULSE_EVERY_MS / 1000) ? FIRST_PULSE_MS : PULSE_MS;
         double v = 0;
         if (!pulses)
             v = 8000 * std::sin(2 * M_PI * 440 * i / RATE);
-        else if (inPeriod < static_cast<std::size_t>(RATE * PULSE_MS / 1000))
+        else if (inPeriod < static_cast<std::size_t>(RATE * pulseMs / 1000))
             v = 16000 * std::sin(2 * M_PI * 1000 * i / RATE);
         const auto s = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
         (*block)[2 * i] = static_cast<std::uint8_t>(s & 0xff);
@@ -99,8 +103,6 @@ public:
         pa_simple_free(m_pa);
         return m_onsets;
     }
-    // The first onset by the time its data arrived here, latency not deducted.
-    double FirstArrival() const { return m_firstArrival; }
 
 private:
     void Run()
@@ -114,10 +116,7 @@ private:
             const double end = Seconds(Clock::now()) - latency / 1e6;
             for (int i = 0; i < 40; ++i) {
                 if (std::abs(chunk[i]) > 4000) {
-                    if (quiet > RATE / 10) {
-                        m_onsets.push_back(end - (40 - i) / double(RATE));
-                        if (m_onsets.size() == 1) m_firstArrival = end + latency / 1e6;
-                    }
+                    if (quiet > RATE / 10) m_onsets.push_back(end - (40 - i) / double(RATE));
                     quiet = 0;
                 } else {
                     ++quiet;
@@ -130,7 +129,6 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
     std::vector<double> m_onsets;
-    double m_firstArrival = 0;
 };
 
 int Accuracy(const std::string& path)
@@ -148,6 +146,7 @@ int Accuracy(const std::string& path)
     const double played = Seconds(Clock::now());
     std::string reply;
     MciSendString("play snd from 0 notify", &reply, &notified);
+    polls.emplace_back(played, 0);  // nothing can have been heard before "play"
     const auto deadline = Clock::now() + 10s;
     while (notified.count == 0 && Clock::now() < deadline) {
         const double t0 = Seconds(Clock::now());
@@ -162,18 +161,20 @@ int Accuracy(const std::string& path)
         std::fprintf(stderr, "nothing heard\n");
         return 1;
     }
-    std::printf("first sound after \"play\": %.1f ms (its data reached the capture after %.1f ms)\n",
-                (onsets[0] - played) * 1000, (capture.FirstArrival() - played) * 1000);
+    // The first sound is the first pulse's onset. Every later pulse belongs
+    // to the place nearest to the position reported when it was heard (the
+    // pulses are 250 ms apart, errors far smaller).
+    std::printf("first sound after \"play\": %.1f ms\n", (onsets[0] - played) * 1000);
     double worst = 0, sum = 0;
     int n = 0;
-    for (std::size_t k = 0; k < onsets.size(); ++k) {
+    for (std::size_t k = 1; k < onsets.size(); ++k) {
         const double t = onsets[k];
         auto after = std::lower_bound(polls.begin(), polls.end(), std::make_pair(t, 0L));
         if (after == polls.begin() || after == polls.end()) continue;
         const auto before = after - 1;
         const double f = (t - before->first) / (after->first - before->first);
         const double reported = before->second + f * (after->second - before->second);
-        const double error = reported - static_cast<double>(k * PULSE_EVERY_MS);
+        const double error = reported - PULSE_EVERY_MS * std::round(reported / PULSE_EVERY_MS);
         worst = std::max(worst, std::abs(error));
         sum += error;
         ++n;
