@@ -65,22 +65,24 @@ secs() { awk -v a="$1" 'BEGIN { printf "%.3f", a / 1e6 }'; }
 pcmBytes=$(stat -c %s "$pcm")
 alawBytes=$(stat -c %s "$alaw")
 echo
-echo "PCM wave $((pcmBytes / 1048576)) MiB, A-law wave $((alawBytes / 1048576)) MiB; best of $runs runs"
-printf '%-16s %9s %9s %10s\n' step seconds "x cp" "peak MiB"
+echo "PCM wave $((pcmBytes / 1048576)) MiB, A-law wave $((alawBytes / 1048576)) MiB; best of $runs runs, files in the page cache"
+echo "(x cp src: against cp of that step's source file; x cp PCM: against cp of the PCM wave)"
+printf '%-16s %9s %10s %10s %10s\n' step seconds "x cp src" "x cp PCM" "peak MiB"
 for step in to-alaw to-pcm; do
     base=cp-pcm
     [[ $step == to-pcm ]] && base=cp-alaw
-    printf '%-16s %9s %9s %10s\n' "$base" "$(secs "${seconds[$base]}")" 1.00 "${rss[$base]}"
+    printf '%-16s %9s %10s %10s %10s\n' "$base" "$(secs "${seconds[$base]}")" 1.00 \
+        "$(ratio "${seconds[$base]}" "${seconds[cp-pcm]}")" "${rss[$base]}"
     for tool in pel sox ffmpeg; do
         l="$tool-$step"
-        printf '%-16s %9s %9s %10s\n' "$l" "$(secs "${seconds[$l]}")" "$(ratio "${seconds[$l]}" "${seconds[$base]}")" "${rss[$l]}"
+        printf '%-16s %9s %10s %10s %10s\n' "$l" "$(secs "${seconds[$l]}")" "$(ratio "${seconds[$l]}" "${seconds[$base]}")" \
+            "$(ratio "${seconds[$l]}" "${seconds[cp-pcm]}")" "${rss[$l]}"
     done
 done
 cpBoth=$((seconds[cp-pcm] + seconds[cp-alaw]))
 echo
-echo "round trip (PCM -> A-law -> PCM) against cp of both source files ($(secs $cpBoth) s):"
+echo "round trip PCM -> A-law -> PCM (the same bytes read and written as cp of both source files, $(secs $cpBoth) s):"
 for tool in pel sox ffmpeg; do
     both=$((seconds[$tool-to-alaw] + seconds[$tool-to-pcm]))
     printf '  %-8s %8s s  %6s x cp\n' "$tool" "$(secs $both)" "$(ratio $both $cpBoth)"
 done
-echo "  pel vs cp of the PCM file alone: $(ratio $((seconds[pel-to-alaw] + seconds[pel-to-pcm])) "${seconds[cp-pcm]}") x"

@@ -18,6 +18,7 @@
 #include "TestFiles.h"
 #include "core/ConvertErrorTexts.h"
 #include "core/Conversions.h"
+#include "core/FileServices.h"
 #include "core/G711.h"
 #include "core/SoundFiles.h"
 
@@ -210,6 +211,12 @@ TEST_F(Conversions, UnreadableDataIsCode11AndLeavesNothingBehind) {
     // to a target the copy of it fails.
     EXPECT_EQ(ConvertWaveFile(dir.path(), Target(7), ""), CONV_NO_MEMORY);
     EXPECT_EQ(ConvertWaveFile(dir.path(), Target(7), target), CONV_FILE_IO);
+    // So does a pipe, without waiting for a writer.
+    const std::string fifo = dir / "pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ConvertWaveFile(fifo, Target(7), ""), CONV_NO_MEMORY);
+    EXPECT_EQ(ConvertWaveFile(fifo, Target(7), target), CONV_FILE_IO);
+    EXPECT_FALSE(files::Exists(target));
 }
 
 TEST_F(Conversions, TargetThatMayNotBeReplaced) {
