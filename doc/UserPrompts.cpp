@@ -16,6 +16,8 @@ public:
     {
         wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
         const wxString caption = wxString::FromUTF8(std::string(LoadStringResource(IDS_APP_TITLE)));
+        // wx would add an icon of its own to a box that names none.
+        if ((style & wxICON_MASK) == 0) style |= wxICON_NONE;
         return wxMessageBox(text, caption, style | wxCENTRE, parent);
     }
 
