@@ -6,9 +6,10 @@
 // directly (no working copy of the whole source is made first) and passes
 // through the codec's block loops in pieces that stay in the processor's
 // cache, shared by a few threads for long sounds; the bytes written are
-// those of the whole-block chain. A full copy
-// of the source is made only where the target must become one: a source
-// or target format that is not supported, or no memory to convert.
+// those of the whole-block chain. A full copy of the source is made only
+// where the target must become one: a source or target format that is not
+// supported, or no memory to convert. The result keeps the source's
+// permission bits (and owner, where allowed), as a copy of it would.
 
 #include <sys/stat.h>
 #include <sys/uio.h>

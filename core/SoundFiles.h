@@ -13,10 +13,14 @@
 
 // The accepted format tag (1, 6 or 7) of the wave file at `path`, or 0.
 // `out`, when given, is cleared first and filled only when a tag is returned.
+// A "fmt " chunk shorter than 16 bytes or reaching past the end of the file
+// is refused.
 int ReadWaveFormat(const std::string& path, WAVEFORMATEX* out = nullptr);
-// The whole data chunk, or none (missing, empty or truncated chunk).
+// The whole data chunk, or none (missing, empty or truncated chunk, or
+// more than the machine's memory).
 std::optional<Block> ReadWaveData(const std::string& path);
-// Writes a complete wave file of the tag's standard format; the tag, or 0.
+// Writes a complete wave file of the tag's standard format; the tag, or 0
+// (also, without touching the file, for data too long for a wave file).
 int WriteWaveFile(const std::string& path, int tag, const Block& block);
 // The whole raw file, or none (unreadable or empty).
 std::optional<Block> ReadRawFile(const std::string& path);
