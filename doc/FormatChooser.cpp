@@ -108,9 +108,11 @@ CFormatChooserDlg::CFormatChooserDlg(wxWindow* parent, const wxString& title, co
         if (listedAny) m_tags.push_back(entry.tag);
     }
 
-    m_tagList = new wxChoice(this, wxID_ANY);
+    m_tagList = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
+                             kChooserTagListName);
     for (int tag : m_tags) m_tagList->Append(GetFormatTagName(tag));
-    m_attributeList = new wxChoice(this, wxID_ANY);
+    m_attributeList = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                   wxDefaultValidator, kChooserAttributeListName);
     m_tagList->Bind(wxEVT_CHOICE, &CFormatChooserDlg::OnTagChanged, this);
 
     auto* grid = new wxFlexGridSizer(2, wxSize(FromDIP(8), FromDIP(8)));

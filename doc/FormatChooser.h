@@ -29,6 +29,9 @@ inline constexpr std::uintptr_t FORMATCHOOSE_FORMATTAG_VERIFY = 0;
 inline constexpr std::uintptr_t FORMATCHOOSE_FORMAT_VERIFY = 1;
 
 inline constexpr const char* kChooserTitle = "Choose Audio Format";
+// Window names of the chooser's two lists.
+inline constexpr const char* kChooserTagListName = "formatTags";
+inline constexpr const char* kChooserAttributeListName = "formatAttributes";
 // Shown by Convert when the chooser fails.
 inline constexpr const char* kMsgChooserLoadError = "Error in loading the common ACM dialog:\n";
 inline constexpr const char* kMsgChooserNoDriver =
@@ -65,6 +68,7 @@ public:
 
     // Where a hook puts its verdict.
     void SetMessageResult(long result) { m_lMsgResult = result; }
+    long GetMessageResult() const { return m_lMsgResult; }
 
 private:
     bool Asks(FormatChooserHookProc hook, std::uintptr_t kind, std::intptr_t subject);
