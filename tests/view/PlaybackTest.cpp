@@ -56,39 +56,33 @@ TEST_F(PlaybackTest, CommandSequencesReachTheirStates)
     const auto drag = [](int position) { return [position](T& t) { t.Drag(position); }; };
     const auto toEnd = [](T& t) { t.WaitUntilClosed(); };
 
+    const char* const playing = MCI_MODE_PLAYING;
+    const char* const paused = MCI_MODE_PAUSED;
+    const char* const stopped = MCI_MODE_STOPPED;
+    const auto given = PaneIs::Given;
+    // name, Auto Rewind, steps; device open, snd mode, mode pane, slider, position pane
     const std::vector<StateRow> rows = {
-        {"at rest", false, {}, false, "", "stopped", At(0), PaneIs::Given, "00:00.0"},
-        {"playing", false, {playPast}, true, "playing", "playing", Beyond(1), PaneIs::Unchecked},
-        {"paused", false, {playPast, pause}, true, "paused", "paused", Beyond(300), PaneIs::Tenths},
-        {"stopped while playing", false, {playPast, stop}, false, "", "stopped", At(0), PaneIs::Given,
-         "00:00.0"},
-        {"stopped while paused", false, {playPast, pause, stop}, false, "", "stopped", At(0),
-         PaneIs::Given, "00:00.0"},
-        {"played to the end", false, {play, toEnd}, false, "", "stopped", Beyond(1),
-         PaneIs::WholeSeconds},
-        {"played to the end, Auto Rewind", true, {play, toEnd}, false, "", "stopped", At(0),
-         PaneIs::Given, "00:00.0"},
-        {"dragged while playing", false, {playPast, drag(1234)}, false, "", "stopped", At(1234),
-         PaneIs::Given, "00:01.2"},
-        {"dragged while playing, Auto Rewind", true, {playPast, drag(1234)}, false, "", "stopped",
-         At(1234), PaneIs::Given, "00:01.2"},
-        {"paused, Auto Rewind", true, {playPast, pause}, true, "paused", "paused", Beyond(300),
-         PaneIs::Tenths},
+        {"at rest", false, {}, false, "", stopped, At(0), given, "00:00.0"},
+        {"played for a while", false, {playPast}, true, playing, playing, Beyond(1), PaneIs::Unchecked},
+        {"paused after a while", false, {playPast, pause}, true, paused, paused, Beyond(300), PaneIs::Tenths},
+        {"stopped while playing", false, {playPast, stop}, false, "", stopped, At(0), given, "00:00.0"},
+        {"stopped while paused", false, {playPast, pause, stop}, false, "", stopped, At(0), given, "00:00.0"},
+        {"played to the end", false, {play, toEnd}, false, "", stopped, Beyond(1), PaneIs::WholeSeconds},
+        {"played to the end, Auto Rewind", true, {play, toEnd}, false, "", stopped, At(0), given, "00:00.0"},
+        {"dragged while playing", false, {playPast, drag(1234)}, false, "", stopped, At(1234), given, "00:01.2"},
+        {"dragged while playing, Auto Rewind", true, {playPast, drag(1234)}, false, "", stopped, At(1234), given,
+         "00:01.2"},
+        {"paused, Auto Rewind", true, {playPast, pause}, true, paused, paused, Beyond(300), PaneIs::Tenths},
         // The seek cuts the paused playback short; its notice closes the device.
-        {"rewound while paused", false, {playPast, pause, rewind}, false, "", "stopped", At(0),
-         PaneIs::Given, "00:00.0"},
-        {"dragged while paused", false, {playPast, pause, drag(1567)}, false, "", "stopped",
-         At(1567), PaneIs::Given, "00:01.5"},
-        {"dragged while paused, played", false, {playPast, pause, drag(1567), play}, true, "playing",
-         "playing", Beyond(1567), PaneIs::Unchecked},
-        {"dragged with nothing open", false, {drag(1234)}, false, "", "stopped", At(1234),
-         PaneIs::Given, "00:01.2"},
-        {"dragged, rewound", false, {drag(1234), rewind}, false, "", "stopped", At(0), PaneIs::Given,
-         "00:00.0"},
-        {"played from the end", false, {drag(2000), play, toEnd}, false, "", "stopped", At(2000),
-         PaneIs::Given, "00:02.0"},
-        {"stopped with nothing open", false, {drag(1234), stop}, false, "", "stopped", At(0),
-         PaneIs::Given, "00:00.0"},
+        {"rewound while paused", false, {playPast, pause, rewind}, false, "", stopped, At(0), given, "00:00.0"},
+        {"dragged while paused", false, {playPast, pause, drag(1567)}, false, "", stopped, At(1567), given,
+         "00:01.5"},
+        {"dragged while paused, played", false, {playPast, pause, drag(1567), play}, true, playing, playing,
+         Beyond(1567), PaneIs::Unchecked},
+        {"dragged with nothing open", false, {drag(1234)}, false, "", stopped, At(1234), given, "00:01.2"},
+        {"dragged, rewound", false, {drag(1234), rewind}, false, "", stopped, At(0), given, "00:00.0"},
+        {"played from the end", false, {drag(2000), play, toEnd}, false, "", stopped, At(2000), given, "00:02.0"},
+        {"stopped with nothing open", false, {drag(1234), stop}, false, "", stopped, At(0), given, "00:00.0"},
     };
 
     for (const StateRow& row : rows) {
@@ -104,7 +98,7 @@ TEST_F(PlaybackTest, CommandSequencesReachTheirStates)
         EXPECT_EQ(Ask("status snd mode"), row.sndMode);
         EXPECT_EQ(session.PaneText(ID_INDICATOR_MODE), row.modePane);
         EXPECT_EQ(session.PaneText(ID_INDICATOR_LENGTH), "00:02.0");
-        EXPECT_EQ(TimerRunning(), std::string(row.sndMode) == "playing");
+        EXPECT_EQ(TimerRunning(), std::string(row.sndMode) == MCI_MODE_PLAYING);
 
         const wxString positionPane = session.PaneText(ID_INDICATOR_POSITION);
         const int slider = Slider().GetValue();
@@ -136,7 +130,7 @@ TEST_F(PlaybackTest, PauseThenPlayResumesAtThePausedPlaceNotAtTheSlider)
     MoveThumb(100);   // a key move: nothing is sought
 
     session.Command(ID_SOUND_PLAY);
-    EXPECT_EQ(Ask("status snd mode"), "playing");
+    EXPECT_EQ(Ask("status snd mode"), MCI_MODE_PLAYING);
     EXPECT_EQ(View().m_nDeviceID, device);   // resumed, not opened again
     EXPECT_GE(AskPosition(), paused);
 }
@@ -159,7 +153,7 @@ TEST_F(PlaybackTest, StopRightAfterPlayLeavesTheNextPlaybackAlone)
     session.Pump();
     session.Pump();
     EXPECT_TRUE(DeviceOpen());
-    EXPECT_EQ(Ask("status snd mode"), "playing");
+    EXPECT_EQ(Ask("status snd mode"), MCI_MODE_PLAYING);
 }
 
 namespace {
@@ -183,8 +177,8 @@ TEST_F(PlaybackTest, EachStateEnablesItsCommands)
         {"no device, slider at 0", [](T&) {}, true, false, false, false, true, false, true},
         {"no device, slider moved", [](T& t) { t.MoveThumb(700); },
          true, false, false, true, true, false, true},
-        {"playing", [](T& t) { t.PlayPast(200); }, false, true, true, false, false, false, true},
-        {"paused", [](T& t) { t.PlayPast(200); t.session.Command(ID_SOUND_PAUSE); },
+        {MCI_MODE_PLAYING, [](T& t) { t.PlayPast(200); }, false, true, true, false, false, false, true},
+        {MCI_MODE_PAUSED, [](T& t) { t.PlayPast(200); t.session.Command(ID_SOUND_PAUSE); },
          true, false, true, true, true, true, true},
         // Before the seek's notice is handled the device stays open, stopped.
         {"device open and stopped",
@@ -194,7 +188,7 @@ TEST_F(PlaybackTest, EachStateEnablesItsCommands)
              t.Ask("seek snd to 500");
          },
          true, false, false, true, true, false, true},
-        {"recording",
+        {MCI_MODE_RECORDING,
          [](T& t) {
              ASSERT_EQ(t.View().SendMci("open " + MciQuotePath(t.wave.string()) +
                                             " type waveaudio alias sndtemp", t.reply), 0u);
@@ -243,9 +237,9 @@ TEST_F(PlaybackTest, AutoRewindTogglesItsStoredValueAndCheckMark)
 TEST_F(PlaybackTest, SpaceTogglesPlayAndPause)
 {
     session.Command(ID_SOUND_PLAY_PAUSE);
-    EXPECT_EQ(Ask("status snd mode"), "playing");
+    EXPECT_EQ(Ask("status snd mode"), MCI_MODE_PLAYING);
     session.Command(ID_SOUND_PLAY_PAUSE);
-    EXPECT_EQ(Ask("status snd mode"), "paused");
+    EXPECT_EQ(Ask("status snd mode"), MCI_MODE_PAUSED);
 
     // The key itself, through the frame's accelerators.
     CMainFrame* frame = session.Frame();
@@ -256,7 +250,7 @@ TEST_F(PlaybackTest, SpaceTogglesPlayAndPause)
     keyboard.MouseMove(frame->GetScreenPosition() + wxPoint(40, frame->GetSize().y / 2));
     session.Pump();
     keyboard.Char(WXK_SPACE);
-    EXPECT_TRUE(session.WaitFor([&] { return Ask("status snd mode") == "playing"; }));
+    EXPECT_TRUE(session.WaitFor([&] { return Ask("status snd mode") == MCI_MODE_PLAYING; }));
 }
 
 TEST(PlaybackPathTest, APathWithBlanksPlays)
@@ -269,7 +263,7 @@ TEST(PlaybackPathTest, APathWithBlanksPlays)
     session.Command(ID_SOUND_PLAY);
     std::string mode;
     view.SendMci("status snd mode", mode);
-    EXPECT_EQ(mode, "playing");
+    EXPECT_EQ(mode, MCI_MODE_PLAYING);
     EXPECT_TRUE(session.WaitFor([&] { return view.m_nDeviceID == 0; }));
     session.Stop();
 }
@@ -278,7 +272,7 @@ TEST_F(PlaybackTest, DraggingTheThumbWithTheMouseSeeks)
 {
     PlayPast(300);
     session.Command(ID_SOUND_PAUSE);
-    ASSERT_EQ(Ask("status snd mode"), "paused");
+    ASSERT_EQ(Ask("status snd mode"), MCI_MODE_PAUSED);
 
     // GTK places the thumb proportionally inside the trough.
     const wxRect rect = Slider().GetScreenRect();
