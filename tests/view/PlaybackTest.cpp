@@ -7,6 +7,7 @@
 #include <wx/uiaction.h>
 
 #include "doc/Profile.h"
+#include "platform/mci/MciErrors.h"
 #include "tests/view/PlaybackFixture.h"
 #include "view/TimeText.h"
 
@@ -296,4 +297,14 @@ TEST_F(PlaybackTest, DraggingTheThumbWithTheMouseSeeks)
     const int at = Slider().GetValue();
     EXPECT_GT(at, 1000);
     EXPECT_EQ(session.PaneText(ID_INDICATOR_POSITION), TimeTextWithTenths(static_cast<std::uint32_t>(at)));
+}
+
+TEST(MciErrorTextTest, KnownCodesHaveTheirTextZeroAndUnknownCodesNone)
+{
+    std::string known;
+    ASSERT_TRUE(MciGetErrorString(MCIERR_UNKNOWN_COMMAND, known));
+    EXPECT_FALSE(known.empty());
+    EXPECT_EQ(CPelorandView::GetMciErrorText(MCIERR_UNKNOWN_COMMAND), known);
+    EXPECT_EQ(CPelorandView::GetMciErrorText(0), "");
+    EXPECT_EQ(CPelorandView::GetMciErrorText(999999), "");
 }
