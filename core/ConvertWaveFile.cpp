@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ConversionGuard.h"
 #include "core/Conversions.h"
 #include "core/FileServices.h"
 #include "core/G711Spans.h"
@@ -177,7 +178,9 @@ int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step,
 
 }  // namespace
 
-int ConvertWaveFile(const std::string& source, const WAVEFORMATEX& targetFormat, const std::string& target) {
+namespace {
+
+int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const std::string& target) {
     const int T = targetFormat.wFormatTag;
     if (source.empty()) return CONV_NO_SOURCE;
     if (!files::Exists(source)) return CONV_SOURCE_MISSING;
@@ -228,4 +231,10 @@ int ConvertWaveFile(const std::string& source, const WAVEFORMATEX& targetFormat,
     code = WriteConverted(in.get(), *chunk, step, T, *buffer, work.fd());
     if (code != CONV_OK) return code;
     return work.commit(destination) ? CONV_OK : CONV_FILE_IO;
+}
+
+}  // namespace
+
+int ConvertWaveFile(const std::string& source, const WAVEFORMATEX& targetFormat, const std::string& target) {
+    return GuardMemory([&] { return Convert(source, targetFormat, target); });
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/PosixIo.h"
@@ -66,7 +67,7 @@ int OpenUniqueFile(const std::string& folder, const std::string& prefix, std::st
     // mkostemp creates with O_CREAT | O_EXCL and mode 0600: an existing
     // name or a planted link makes it pick another name or fail.
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) path = pattern;
+    if (fd >= 0) path = std::move(pattern);
     return fd;
 }
 
