@@ -9,6 +9,7 @@
 
 #include "TestFiles.h"
 #include "core/SoundFiles.h"
+#include "core/WaveIo.h"
 
 namespace {
 
@@ -224,4 +225,20 @@ TEST(SoundFileNames, ExtensionsAndDefaultFormats) {
     // The tag itself is not examined.
     EXPECT_TRUE(IsSupportedPcmFormat(Format(6, 1, 8000, 16000, 2, 16)));
     EXPECT_FALSE(IsSupportedPcmFormat(Format(1, 1, 8000, 16000, 2, 8)));
+}
+
+TEST(WaveLimits, SizesNearTheRiffLimit) {
+    // The RIFF size (50 + n + pad) must fit in 32 bits.
+    EXPECT_TRUE(waveio::FitsInWaveFile(0xFFFFFFFFull - 51));   // even: 2^32 - 2 in all
+    EXPECT_FALSE(waveio::FitsInWaveFile(0xFFFFFFFFull - 50));  // odd: its pad makes 2^32
+    EXPECT_FALSE(waveio::FitsInWaveFile(0xFFFFFFFFull - 49));
+    EXPECT_FALSE(waveio::FitsInWaveFile(1ull << 33));
+
+    // Sample counts of long sounds: n * 8 would overflow 32 bits.
+    auto fact = [](int tag, std::uint64_t n) {
+        const auto h = waveio::MakeHeader(tag, n);
+        return static_cast<std::uint32_t>(h[46] | (h[47] << 8) | (h[48] << 16) | (std::uint32_t{h[49]} << 24));
+    };
+    EXPECT_EQ(fact(6, 600000000), 600000000u);
+    EXPECT_EQ(fact(1, 3000000001), 1500000000u);
 }
