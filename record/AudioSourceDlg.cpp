@@ -1,5 +1,6 @@
 #include "record/AudioSourceDlg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,7 +37,13 @@ CAudioSourceDlg::CAudioSourceDlg(CMixer* mixer, wxWindow* parent)
             m_combo = dynamic_cast<wxChoice*>(window);
             // The template's height includes the dropped-down list; the
             // closed control keeps its natural height.
-            if (m_combo) m_combo->SetSize(-1, -1, m_combo->GetSize().x, m_combo->GetBestSize().y);
+            window->SetMinSize(wxDefaultSize);
+            window->SetSize(window->GetSize().x, window->GetBestSize().y);
+        } else if (control.kind == ControlKind::LeftText) {
+            // The desktop's font may be wider than the one the layout was
+            // made for: the prompt is never cut.
+            window->SetMinSize(wxDefaultSize);
+            window->SetSize(std::max(window->GetSize().x, window->GetBestSize().x), window->GetSize().y);
         }
     }
     CentreOnParent();

@@ -31,6 +31,28 @@ int MeterPosition(DWORD value, int range)
     return std::min(peak, range);
 }
 
+// GTK fills a scale from its minimum, which on these upside-down sliders is
+// the part above the volume: the fill would shrink as the volume grows. The
+// sliders show the thumb alone, as a trackbar does.
+#ifdef __WXGTK3__
+struct SliderStyling : wxSlider {
+    using wxSlider::GTKApplyCssStyle;
+};
+#endif
+
+void HideSliderFill(wxSlider* slider)
+{
+#ifdef __WXGTK3__
+    static const wxString styled = "volumeSlider";   // once per slider: each call adds a style
+    if (slider->GetName() == styled) return;
+    slider->SetName(styled);
+    const auto applyCss = static_cast<void (wxWindowGTK::*)(const char*)>(&SliderStyling::GTKApplyCssStyle);
+    (slider->*applyCss)("highlight { background: none; border-color: transparent; box-shadow: none; }");
+#else
+    (void)slider;
+#endif
+}
+
 void PlaceSlider(wxSlider* slider, int position)
 {
     slider->SetValue(position);
@@ -58,6 +80,8 @@ void CPelorandView::SetupLevelControls()
     if (!m_sliderInVolume || !m_sliderOutVolume || !m_progressInPeak || !m_progressOutPeak ||
         !m_staticInName || !m_staticOutName)
         return;
+    HideSliderFill(m_sliderInVolume);
+    HideSliderFill(m_sliderOutVolume);
 
     m_mixer.Open(0, this);
     if (!m_mixer.IsOpen()) {
