@@ -197,8 +197,7 @@ void CPelorandView::OnMciNotify(wxThreadEvent& event)
 
     // Only the end of the playing sound reached by itself rewinds; Stop, a
     // seek or "close" cut it short and leave the slider where it is.
-    const bool rewind = m_bAutoRewind && (flags & MCI_NOTIFY_SUCCESSFUL) != 0 &&
-                        m_nDeviceID != 0 && deviceId == m_nDeviceID;
+    const bool rewind = m_bAutoRewind && (flags & MCI_NOTIFY_SUCCESSFUL) != 0 && m_nDeviceID != 0;
     std::string reply;
     SendMci("close snd", reply);
     if (SendMci("status sndtemp mode", reply) != 0) m_nDeviceID = 0;
