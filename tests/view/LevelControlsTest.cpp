@@ -475,7 +475,7 @@ TEST_F(ScriptedLevelsTest, WithoutAMixerTheSlidersAreDisabledAndNothingIsShown)
     EXPECT_TRUE(session.prompts.messages.empty());
 }
 
-TEST_F(ScriptedLevelsTest, EveryNewDocumentBindsAgainOnAFreshHandle)
+TEST_F(ScriptedLevelsTest, EveryNewDocumentBindsAgainAndChangesAreShownWithoutEcho)
 {
     BuildDevice(script);
     Start();
@@ -484,9 +484,13 @@ TEST_F(ScriptedLevelsTest, EveryNewDocumentBindsAgainOnAFreshHandle)
     EXPECT_EQ(script.OpenHandles(), 1);
     EXPECT_EQ(view->m_sliderOutVolume->GetValue(), 65535 - 5000);
     // Changes still reach the sliders through the new handle.
+    script.ClearCalls();
     script.SetValues(kWaveVolume, {20000});
     script.Change(kWaveVolume);
     EXPECT_TRUE(session.WaitFor([&] { return view->m_sliderOutVolume->GetValue() == 65535 - 20000; }));
+    // Showing a change never writes it back.
+    session.Pump();
+    for (const std::string& call : script.Calls()) EXPECT_NE(call.rfind("set ", 0), 0u) << call;
 }
 
 }  // namespace
