@@ -20,10 +20,27 @@ trap stop_private_session EXIT
 start_private_session
 
 status=0
-ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+passed=0 failed=0
+run_ctest() {               # run_ctest BUILD-DIR: one CTest run, counted
+    local log="$1/ctest-summary.log" total bad
+    ctest --test-dir "$1" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    total=$(grep -oE 'tests failed out of [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)
+    bad=$(grep -oE '[0-9]+ tests failed out of' "$log" | grep -oE '^[0-9]+' || echo 0)
+    passed=$((passed + total - bad)) failed=$((failed + bad))
+    return "$rc"
+}
+run_ctest build || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
+    run_ctest build-asan || status=1
 if [[ -x tests/fuzz/run.sh ]]; then
-    tests/fuzz/run.sh || status=1
+    if tests/fuzz/run.sh >build/fuzz.log 2>&1; then
+        echo "fuzzing the file readers: no crash (log in build/fuzz.log)"
+    else
+        tail -n 40 build/fuzz.log
+        echo "fuzzing the file readers found a crash"
+        status=1 failed=$((failed + 1))
+    fi
 fi
+echo "tests: $passed passed, $failed failed"
 exit "$status"
