@@ -39,7 +39,7 @@ struct PulseBackend::Core : std::enable_shared_from_this<PulseBackend::Core> {
     bool EnsureContext();
     bool ContextReady() const;
     void DropContext();
-    // With the loop locked: a new stream of the spec on the context, or null.
+    // With the loop locked: a new stream of that sample format on the context, or null.
     pa_stream* NewStream(const char* name, const StreamSpec& spec);
     // With the loop locked: waits until the stream is ready or has failed.
     bool WaitReady(pa_stream* stream);
