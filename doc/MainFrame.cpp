@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 
 #include "doc/PelorandDoc.h"
 #include "doc/UserPrompts.h"
@@ -77,6 +78,33 @@ wxBitmapBundle FallbackPicture(const wxSize& size)
     return wxBitmapBundle(bitmap);
 }
 
+// A theme picture for a button: the symbolic one where the theme has it
+// (drawn for small sizes), else the full-colour one. Symbolic pictures are
+// one grey meant to be tinted; they are tinted with the text colour here.
+wxBitmap ToolPicture(const wxString& iconName, const wxSize& size)
+{
+    wxBitmapBundle bundle = wxArtProvider::GetBitmapBundle(iconName + "-symbolic", wxART_TOOLBAR, size);
+    if (!bundle.IsOk()) bundle = wxArtProvider::GetBitmapBundle(iconName, wxART_TOOLBAR, size);
+    wxBitmap bitmap = bundle.IsOk() ? bundle.GetBitmap(size) : FallbackPicture(size).GetBitmap(size);
+    wxImage image = bitmap.ConvertToImage();
+    if (!image.IsOk() || !image.HasAlpha()) return bitmap;
+    bool greyOnly = true;
+    for (int y = 0; y < image.GetHeight() && greyOnly; ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (image.GetAlpha(x, y) == 0) continue;
+            const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+            if (r != g || g != b) {
+                greyOnly = false;
+                break;
+            }
+        }
+    if (!greyOnly) return bitmap;
+    const wxColour ink = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) image.SetRGB(x, y, ink.Red(), ink.Green(), ink.Blue());
+    return wxBitmap(image);
+}
+
 wxIconBundle ApplicationIcons()
 {
     wxIconBundle icons;
@@ -115,11 +143,11 @@ bool CMainFrame::CreateBars()
             m_wndToolBar->AddSeparator();
             continue;
         }
-        wxBitmapBundle picture = wxArtProvider::GetBitmapBundle(button.iconName, wxART_TOOLBAR, buttonSize);
-        if (!picture.IsOk()) picture = FallbackPicture(buttonSize);
+        const wxBitmap picture = ToolPicture(button.iconName, buttonSize);
+        const wxBitmap disabled(picture.ConvertToImage().ConvertToDisabled());
         const wxString tooltip = FromUtf8(CommandTooltip(button.id));
-        wxToolBarToolBase* tool = m_wndToolBar->AddTool(button.id, tooltip, picture, tooltip);
-        tool->SetLongHelp(FromUtf8(CommandPrompt(button.id)));
+        m_wndToolBar->AddTool(button.id, tooltip, picture, disabled, wxITEM_NORMAL, tooltip,
+                              FromUtf8(CommandPrompt(button.id)));
     }
     if (!m_wndToolBar->Realize()) return false;
 

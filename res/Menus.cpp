@@ -108,7 +108,7 @@ std::span<const ToolbarButton> MainToolbarButtons()
         ToolbarButton{0, nullptr},
         ToolbarButton{ID_SOUND_RECORD, "media-record"},
         ToolbarButton{0, nullptr},
-        ToolbarButton{ID_SOUND_RECORD, "audio-input-microphone-symbolic"},
+        ToolbarButton{ID_SOUND_RECORD, "audio-input-microphone"},
     };
     return kButtons;
 }

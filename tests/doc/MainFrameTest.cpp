@@ -221,3 +221,21 @@ TEST_F(MainFrameTest, TheSessionMayNotEndDuringARecording)
         session.Doc()->SetRecording(false);
     }
 }
+
+TEST_F(MainFrameTest, ToolbarStatesFollowTheUpdateHandlersAtIdle)
+{
+    wxToolBar* bar = Frame().m_wndToolBar;
+    // A new document: nothing to save, nothing to play; New and Print are there.
+    EXPECT_TRUE(session.WaitFor([&] { return !bar->GetToolEnabled(ID_FILE_SAVE); }));
+    EXPECT_TRUE(bar->GetToolEnabled(ID_FILE_NEW));
+    EXPECT_TRUE(bar->GetToolEnabled(ID_FILE_PRINT));
+    EXPECT_FALSE(bar->GetToolEnabled(ID_EDIT_CUT));
+
+    const auto wave = gui::WriteToneWave(gui::MakeFolder("files") / "tool.wav", 1.0);
+    session.prompts.fileAnswers.push_back(wxString::FromUTF8(wave.string()));
+    session.Command(ID_FILE_OPEN);
+    EXPECT_TRUE(session.WaitFor([&] { return bar->GetToolEnabled(ID_FILE_SAVE); }));
+    EXPECT_TRUE(session.WaitFor([&] { return bar->GetToolEnabled(ID_SOUND_PLAY); }));
+    EXPECT_TRUE(bar->GetToolEnabled(ID_SOUND_RECORD));
+    EXPECT_TRUE(bar->GetToolByPos(18)->IsEnabled());
+}

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <wx/gdicmn.h>
+
 #include "doc/MainFrame.h"
 #include "doc/PelorandDoc.h"
 #include "res/Resource.h"
@@ -21,9 +23,17 @@ bool HaveImport() { return std::system("command -v import >/dev/null 2>&1") == 0
 void Capture(const std::string& name)
 {
     auto& session = AppSession::Get();
+    // Other tests' windows share the display at its top left corner: this
+    // one goes to the bottom right, where nothing else is.
+    CMainFrame* frame = session.Frame();
+    const wxSize screen = wxGetDisplaySize();
+    const wxPoint corner(screen.x - frame->GetSize().x, screen.y - frame->GetSize().y);
+    frame->Move(corner);
+    frame->Raise();
+    session.WaitFor([&] { return frame->GetScreenPosition() == corner; }, std::chrono::seconds(2));
     // Let the window paint everything, the toolbar's idle update included.
     session.WaitFor([] { return false; }, std::chrono::milliseconds(500));
-    const wxRect r = session.Frame()->GetScreenRect();
+    const wxRect r = frame->GetScreenRect();
     const fs::path folder = fs::path(PEL_BUILD_DIR) / "screenshots";
     fs::create_directories(folder);
     const fs::path file = folder / (name + ".png");
