@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr const char* kAskReplaceFile = "%s already exists.\nDo you want to replace it?";
+
 class RealPrompts final : public IUserPrompts {
 public:
     int ShowMessage(const wxString& text, long style) override
@@ -28,11 +30,21 @@ public:
         const wxString title = request.title.empty() ? wxString(wxFileSelectorPromptStr) : request.title;
         wxFileDialog dialog(parent, title, request.folder, request.fileName, request.filter, style);
         if (request.filterIndex >= 0) dialog.SetFilterIndex(request.filterIndex);
-        if (dialog.ShowModal() != wxID_OK) return false;
-        wxFileName chosen(dialog.GetPath());
-        // A bare name gets the default extension, as the classic dialogs did.
-        if (request.save && !chosen.HasExt() && !request.defaultExt.empty())
+        wxFileName chosen;
+        for (;;) {
+            if (dialog.ShowModal() != wxID_OK) return false;
+            chosen.Assign(dialog.GetPath());
+            // A bare name gets the default extension, as the classic dialogs did.
+            if (!request.save || chosen.HasExt() || request.defaultExt.empty()) break;
             chosen.SetExt(request.defaultExt);
+            // The dialog asked about the name without it; the name with it
+            // may be a file that must not be replaced unasked.
+            if (!(style & wxFD_OVERWRITE_PROMPT) || !chosen.FileExists()) break;
+            if (ShowMessage(wxString::Format(kAskReplaceFile, chosen.GetFullName()),
+                            wxYES_NO | wxICON_EXCLAMATION) == wxYES)
+                break;
+            dialog.SetFilename(chosen.GetFullName());
+        }
         request.path = chosen.GetFullPath();
         request.filterIndex = dialog.GetFilterIndex();
         return true;
