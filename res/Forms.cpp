@@ -23,8 +23,8 @@ constexpr std::array kAboutControls{
     ControlTemplate{IDB_ABOUT_PICTURE, ControlKind::Picture, 9, 9, 36, 32, "128"},   // the program's icon
     ControlTemplate{IDC_ABOUT_VERSION, ControlKind::LeftText, 54, 11, 119, 8, {}},
     ControlTemplate{-1, ControlKind::LeftText, 53, 25, 163, 19,
-                    "Converts sound between linear PCM and G.711 A-law and u-law,\n"
-                    "and plays, records and trims the open wave file."},
+                    "G.711 A-law and u-law converter\n"
+                    "and editor for telephone sound."},
     ControlTemplate{1, ControlKind::DefaultButton, 86, 50, 50, 14, "OK"},
 };
 

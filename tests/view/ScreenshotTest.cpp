@@ -8,6 +8,7 @@
 
 #include <wx/gdicmn.h>
 
+#include "app/AboutDlg.h"
 #include "doc/MainFrame.h"
 #include "doc/PelorandDoc.h"
 #include "res/Resource.h"
@@ -20,12 +21,13 @@ namespace {
 
 bool HaveImport() { return std::system("command -v import >/dev/null 2>&1") == 0; }
 
-void Capture(const std::string& name)
+// Captures `window` (the main window unless given).
+void Capture(const std::string& name, wxWindow* window = nullptr)
 {
     auto& session = AppSession::Get();
     // Other tests' windows share the display at its top left corner: this
     // one goes to the bottom right, where nothing else is.
-    CMainFrame* frame = session.Frame();
+    wxWindow* frame = window ? window : session.Frame();
     const wxSize screen = wxGetDisplaySize();
     const wxPoint corner(screen.x - frame->GetSize().x, screen.y - frame->GetSize().y);
     frame->Move(corner);
@@ -59,5 +61,11 @@ TEST(ScreenshotTest, MainWindow)
     session.Command(ID_FILE_OPEN);
     ASSERT_EQ(session.Doc()->GetPathName(), wave.string());
     Capture("main-window-sound-open");
+
+    {
+        CAboutDlg about(session.Frame());   // gone before its parent is
+        about.Show();
+        Capture("about-box", &about);
+    }
     session.Stop();
 }
