@@ -249,8 +249,10 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
     CPelorandDoc* doc = GetActiveDocument();
-    if (doc && doc->m_bRecording && event.CanVeto()) {
-        event.Veto();
+    // The recording's own loop still runs on the stack and needs the window
+    // and the document: even a close that cannot be refused is ignored.
+    if (doc && doc->m_bRecording) {
+        if (event.CanVeto()) event.Veto();
         return;
     }
     if (doc && event.CanVeto() && !doc->OnSaveModified()) {

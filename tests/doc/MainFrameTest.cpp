@@ -174,6 +174,8 @@ TEST_F(MainFrameTest, CloseAndExitAreIgnoredWhileRecording)
     session.Doc()->SetRecording(true);
     Frame().Close();
     session.Command(ID_APP_EXIT);
+    Frame().Close(true);   // not even a close that cannot be refused
+    session.Pump();
     EXPECT_TRUE(session.IsRunning());
     EXPECT_TRUE(session.prompts.messages.empty());
 
