@@ -28,8 +28,8 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-constexpr const char* kAltFileTypeAlw = "alw";
-constexpr const char* kAltFileTypeUlw = "ulw";
+constexpr const char* kRawExtensionAlw = "alw";
+constexpr const char* kRawExtensionUlw = "ulw";
 constexpr const char* kDescriptionAlw = "G.711 A-Law Raw Data";
 constexpr const char* kDescriptionUlw = "G.711 u-Law Raw Data";
 constexpr const char* kOpenFilterAllFiles = "All Files (*.*)|*";
@@ -80,8 +80,8 @@ bool CPelorandApp::InitInstance()
                                     FromUtf8(GetDocString(DocStringField::DocName)),
                                     CLASSINFO(CPelorandDoc), CLASSINFO(CPelorandView));
 
-    RegisterFileType(kAltFileTypeAlw, IDI_ALW_FILE, kDescriptionAlw);
-    RegisterFileType(kAltFileTypeUlw, IDI_ULW_FILE, kDescriptionUlw);
+    RegisterFileType(kRawExtensionAlw, IDI_ALW_FILE, kDescriptionAlw);
+    RegisterFileType(kRawExtensionUlw, IDI_ULW_FILE, kDescriptionUlw);
 
     if (!ProcessShellCommand()) return false;
 

@@ -1,6 +1,6 @@
 #pragma once
-// Icon resources 128 to 131 (SVG pictures built into the program from
-// res/icons/) and the icon names they are installed under.
+// Icon resources 128 to 131: SVG pictures built into the program from
+// res/icons/ when the build is configured.
 
 #include <string_view>
 
