@@ -116,6 +116,21 @@ int CheckWritable(const std::string& path) {
     return 0;
 }
 
+std::optional<unsigned> PermissionsOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+int SetPermissions(const std::string& path, std::optional<unsigned> mode) {
+    if (!mode) {
+        const mode_t mask = ::umask(0);   // the only way to read it
+        ::umask(mask);
+        mode = 0666u & ~static_cast<unsigned>(mask);
+    }
+    return ::chmod(path.c_str(), static_cast<mode_t>(*mode)) == 0 ? 0 : ErrnoOr(EIO);
+}
+
 std::string TempFolder() {
     if (const char* dir = std::getenv("TMPDIR"); dir && *dir) {
         struct stat st {};

@@ -2,6 +2,7 @@
 // The few file operations the system needs, with the platform's error
 // number (errno) as the result: 0 is success.
 
+#include <optional>
 #include <string>
 
 namespace files {
@@ -20,6 +21,12 @@ int Delete(const std::string& path);
 // A file without any write permission bit counts as read-only even for
 // root. For a path that names nothing: may the file be created there?
 int CheckWritable(const std::string& path);
+// The permission bits of the file at `path`, or none when nothing is there.
+std::optional<unsigned> PermissionsOf(const std::string& path);
+// Gives `path` the permission bits `mode`, or, without one, those of a file
+// the user creates anew (0666 less the umask): a working copy made 0600 in
+// the temporary folder must not stay private once saved as the user's file.
+int SetPermissions(const std::string& path, std::optional<unsigned> mode);
 // $TMPDIR when set and usable, else /tmp.
 std::string TempFolder();
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include <wx/filename.h>
@@ -172,6 +173,8 @@ bool CPelorandDoc::OnSaveDocument(const wxString& target)
     bool saved = false;
 
     if (!m_strWorkFile.empty()) {
+        // The saved file keeps the permissions of the one it replaces.
+        const std::optional<unsigned> permissions = files::PermissionsOf(path);
         if (files::Exists(path)) {
             // Deleting a file the user may not write would succeed here, so
             // the permission is checked first.
@@ -187,6 +190,7 @@ bool CPelorandDoc::OnSaveDocument(const wxString& target)
         }
         const int error = files::Move(m_strWorkFile, path);
         if (error == 0) {
+            files::SetPermissions(path, permissions);
             m_strWorkFile.clear();
             saved = true;
         } else {

@@ -234,6 +234,34 @@ TEST_F(DocumentTest, SaveAsMovesTheWorkingCopyOrCopiesTheOwnFile)
     EXPECT_TRUE(session.prompts.messages.empty());
 }
 
+TEST_F(DocumentTest, ASavedWorkingCopyGetsTheUsersPermissions)
+{
+    const auto modeOf = [](const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    const mode_t oldMask = ::umask(022);
+
+    // A new file: as the user would create it, not private like the working copy.
+    Edit();
+    const fs::path fresh = folder / "fresh.wav";
+    session.prompts.fileAnswers.push_back(wxString::FromUTF8(fresh.string()));
+    session.Command(ID_FILE_SAVE_AS);
+    EXPECT_EQ(modeOf(fresh), 0644u);
+
+    // A replaced file keeps its own permissions.
+    const fs::path shared = gui::WriteToneWave(folder / "shared.wav", 0.5);
+    ::chmod(shared.c_str(), 0664);
+    Edit();
+    session.prompts.fileAnswers.push_back(wxString::FromUTF8(shared.string()));
+    session.Command(ID_FILE_SAVE_AS);
+    EXPECT_TRUE(Doc().m_strWorkFile.empty());
+    EXPECT_EQ(modeOf(shared), 0664u);
+
+    ::umask(oldMask);
+}
+
 TEST_F(DocumentTest, SaveFailuresShowTheirMessageAndKeepTheEdits)
 {
     const fs::path readOnly = gui::WriteToneWave(folder / "readonly.wav", 0.5);
