@@ -53,7 +53,8 @@ void Le(Bytes& out, std::uint32_t v, int bytes)
 
 void Id(Bytes& out, const char* id)
 {
-    out.insert(out.end(), id, id + 4);
+    // Byte by byte: GCC 12 warns (wrongly) about a range insert here.
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(id[i]));
 }
 
 }  // namespace
