@@ -3,11 +3,6 @@
 // mixer device (meter values, start-up bindings, metering, no mixer at all).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,79 +15,15 @@
 #include "platform/mixer/ScriptedMixer.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SoundServer.h"
 #include "view/PelorandView.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using gui::AppSession;
+using namespace test_support;
 
 namespace {
-
-std::string Shell(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-        pclose(pipe);
-    }
-    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
-    return output;
-}
-
-// The first channel's raw volume ("Volume: front-left: 65536 / 100% / ...").
-long ServerVolume(const std::string& kind, const std::string& device)
-{
-    const std::string text = Shell("pactl get-" + kind + "-volume " + device);
-    const std::size_t colon = text.find(": ", text.find(": ") + 2);
-    return colon == std::string::npos ? -1 : std::atol(text.c_str() + colon + 2);
-}
-
-// The server's defaults and volumes, put back when the test ends.
-class ServerState {
-public:
-    ServerState()
-        : m_mic(ServerVolume("source", "pel_mic")),
-          m_line(ServerVolume("source", "pel_line")),
-          m_out(ServerVolume("sink", "pel_out"))
-    {
-    }
-    ~ServerState()
-    {
-        Shell("pactl set-default-source pel_mic");
-        Shell("pactl set-default-sink pel_out");
-        Shell("pactl set-source-volume pel_mic " + std::to_string(m_mic));
-        Shell("pactl set-source-volume pel_line " + std::to_string(m_line));
-        Shell("pactl set-sink-volume pel_out " + std::to_string(m_out));
-    }
-
-private:
-    long m_mic, m_line, m_out;
-};
-
-// A player process, ended with the test.
-class Player {
-public:
-    Player(const fs::path& file, const std::string& sink)
-    {
-        const std::string device = "--device=" + sink;
-        const std::string path = file.string();
-        char* argv[] = {const_cast<char*>("paplay"), const_cast<char*>(device.c_str()),
-                        const_cast<char*>(path.c_str()), nullptr};
-        if (posix_spawnp(&m_pid, "paplay", nullptr, nullptr, argv, environ) != 0) m_pid = 0;
-    }
-    ~Player()
-    {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    bool Started() const { return m_pid > 0; }
-
-private:
-    pid_t m_pid = 0;
-};
 
 void RemoveProfile()
 {
@@ -224,8 +155,8 @@ TEST_F(LevelControlsTest, MetersMoveWhileAToneIsPlayingAndRestWhenTheWindowIsIna
     Start();
     Activate(session.Frame(), true);
     const fs::path tone = gui::WriteToneWave(gui::MakeFolder("levels") / "tone.wav", 20.0);
-    Player out(tone, "pel_out");
-    Player mic(tone, "pel_mic_feed");
+    ChildProcess out({"paplay", "--device=pel_out", tone.string()});
+    ChildProcess mic({"paplay", "--device=pel_mic_feed", tone.string()});
     ASSERT_TRUE(out.Started() && mic.Started());
 
     EXPECT_TRUE(session.WaitFor([&] {

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -15,13 +13,13 @@
 #include "platform/audio/PulseBackend.h"
 #include "platform/mci/MciEngine.h"
 #include "platform/mci/MciErrors.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test_support::ChildProcess;
 
 constexpr double PI = 3.14159265358979323846;
 
@@ -57,36 +55,6 @@ bool PollUntil(F done, std::chrono::milliseconds bound)
     }
     return true;
 }
-
-// A child process, stopped (TERM, then KILL) and reaped when destroyed.
-class Child {
-public:
-    explicit Child(std::vector<std::string> args)
-    {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) m_pid = -1;
-    }
-    ~Child() { Stop(SIGTERM); }
-    bool Started() const { return m_pid > 0; }
-    void Stop(int signal)
-    {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, signal);
-        int status = 0;
-        for (int i = 0; i < 100 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(20ms);
-        if (::waitpid(m_pid, &status, WNOHANG) == 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
-        }
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
 
 // The session's server; these tests need it and its devices.
 class SessionServer : public ::testing::Test {
@@ -221,7 +189,7 @@ TEST_F(SessionServer, RecordsAToneFromTheMicrophone)
     Ask("open waveaudio alias rec");
     Ask("record rec from 0 overwrite");
     EXPECT_EQ(Ask("status rec mode"), "recording");
-    Child feed({"paplay", "--device=pel_mic_feed", tone});
+    ChildProcess feed({"paplay", "--device=pel_mic_feed", tone});
     ASSERT_TRUE(feed.Started());
     ASSERT_TRUE(PollUntil([&] { return Position("rec") >= 2000; }, 15s));
     Ask("stop rec");
@@ -253,7 +221,7 @@ public:
     const std::string& Address() const { return m_address; }
     bool Start()
     {
-        m_daemon = std::make_unique<Child>(std::vector<std::string>{
+        m_daemon = std::make_unique<ChildProcess>(std::vector<std::string>{
             "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit=yes",
             "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--enable-memfd=no",
             "--log-target=file:" + m_log,
@@ -267,7 +235,7 @@ public:
 
 private:
     std::string m_socket, m_address, m_log;
-    std::unique_ptr<Child> m_daemon;
+    std::unique_ptr<ChildProcess> m_daemon;
 };
 
 TEST(MissingServer, CommandsFailAndCapabilitiesAnswerFalse)

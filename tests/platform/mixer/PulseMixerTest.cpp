@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -20,48 +17,18 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SoundServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Shell(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-        pclose(pipe);
-    }
-    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
-    return output;
-}
-
-// The raw volumes of all channels ("Volume: front-left: 65536 / 100% / ...").
-std::vector<long> ServerVolumes(const std::string& kind, const std::string& device)
-{
-    const std::string text = Shell("pactl get-" + kind + "-volume " + device);
-    std::vector<long> volumes;
-    const std::size_t end = text.find('\n');
-    for (std::size_t slash = text.find(" /"); slash < end; slash = text.find(" /", slash + 2)) {
-        std::size_t start = slash;
-        while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
-        if (start < slash && text[start - 1] == ' ' && start >= 2 && text[start - 2] == ':')
-            volumes.push_back(std::stol(text.substr(start, slash - start)));
-    }
-    return volumes;
-}
-
-long ServerVolume(const std::string& kind, const std::string& device)
-{
-    const auto volumes = ServerVolumes(kind, device);
-    return volumes.empty() ? -1 : volumes.front();
-}
+using namespace test_support;
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = 3000ms)
 {
@@ -90,26 +57,19 @@ public:
             file.write(reinterpret_cast<const char*>(&sample), sizeof sample);
         }
         file.close();
-        std::vector<std::string> args = {"pacat", "--playback", "--device=" + sink, "--format=s16le",
-                                         "--rate=8000", "--channels=1", "--raw", m_path};
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, "pacat", nullptr, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        m_player.emplace(std::vector<std::string>{"pacat", "--playback", "--device=" + sink, "--format=s16le",
+                                                  "--rate=8000", "--channels=1", "--raw", m_path});
     }
     ~Tone()
     {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
+        m_player.reset();
         std::remove(m_path.c_str());
     }
-    bool Started() const { return m_pid > 0; }
+    bool Started() const { return m_player->Started(); }
 
 private:
     std::string m_path;
-    pid_t m_pid = -1;
+    std::optional<ChildProcess> m_player;
 };
 
 class NoticeCollector : public IMixerChangeReceiver {
@@ -161,9 +121,7 @@ public:
     void SetUp() override
     {
         if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs the private sound server (tests/env/with-env.sh)";
-        m_micVolume = ServerVolume("source", "pel_mic");
-        m_lineVolume = ServerVolume("source", "pel_line");
-        m_outVolume = ServerVolume("sink", "pel_out");
+        m_serverState.emplace();
         ASSERT_TRUE(m_mixer.Open(0, &m_notices));
         ASSERT_TRUE(m_mixer.GetDestinationLine(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, &m_recording));
         ASSERT_TRUE(m_mixer.FindInputSelector(m_recording.dwLineID, &m_selector));
@@ -171,12 +129,7 @@ public:
 
     void TearDown() override
     {
-        if (!std::getenv("PULSE_SERVER")) return;
-        Shell("pactl set-default-source pel_mic");
-        Shell("pactl set-default-sink pel_out");
-        Shell("pactl set-source-volume pel_mic " + std::to_string(m_micVolume));
-        Shell("pactl set-source-volume pel_line " + std::to_string(m_lineVolume));
-        Shell("pactl set-sink-volume pel_out " + std::to_string(m_outVolume));
+        m_serverState.reset();
     }
 
     std::vector<MIXERCONTROLDETAILS_LISTTEXTA> Items()
@@ -206,7 +159,7 @@ public:
     CMixer m_mixer;
     MIXERLINEA m_recording{};
     MIXERCONTROLA m_selector{};
-    long m_micVolume = 0, m_lineVolume = 0, m_outVolume = 0;
+    std::optional<ServerState> m_serverState;
 };
 
 TEST_F(PulseMixerTest, BothInputsAreSelectorItemsWithStableIds)

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,31 +20,14 @@
 #include "res/Forms.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
+#include "tests/support/SoundServer.h"
 #include "view/PelorandView.h"
 
 namespace fs = std::filesystem;
 using gui::AppSession;
+using namespace test_support;
 
 namespace {
-
-std::string Shell(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-        pclose(pipe);
-    }
-    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
-    return output;
-}
-
-long ServerVolume(const std::string& kind, const std::string& device)
-{
-    const std::string text = Shell("pactl get-" + kind + "-volume " + device);
-    const std::size_t colon = text.find(": ", text.find(": ") + 2);
-    return colon == std::string::npos ? -1 : std::atol(text.c_str() + colon + 2);
-}
 
 void RemoveProfile()
 {
@@ -123,8 +105,7 @@ protected:
     {
         if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs the private sound server (tests/env/with-env.sh)";
         RemoveProfile();
-        m_micVolume = ServerVolume("source", "pel_mic");
-        m_lineVolume = ServerVolume("source", "pel_line");
+        m_serverState.emplace();
         // The inputs' line ids, as the mixer names them.
         CMixer mixer;
         ASSERT_TRUE(mixer.Open(0, nullptr));
@@ -142,10 +123,7 @@ protected:
     void TearDown() override
     {
         if (session.IsRunning()) session.Stop();
-        if (!std::getenv("PULSE_SERVER")) return;
-        Shell("pactl set-default-source pel_mic");
-        Shell("pactl set-source-volume pel_mic " + std::to_string(m_micVolume));
-        Shell("pactl set-source-volume pel_line " + std::to_string(m_lineVolume));
+        m_serverState.reset();
     }
 
     void Start()
@@ -162,7 +140,7 @@ protected:
     CPelorandView* view = nullptr;
 
 private:
-    long m_micVolume = 0, m_lineVolume = 0;
+    std::optional<ServerState> m_serverState;
 };
 
 TEST_F(AudioSourceTest, TheDialogListsTheInputsAndPreselectsTheStoredLine)

@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -28,9 +24,8 @@
 #include "platform/mci/Mci.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
+#include "tests/support/ChildProcess.h"
 #include "view/PelorandView.h"
-
-extern char** environ;
 
 namespace edit_test {
 
@@ -56,43 +51,27 @@ inline std::string Ask(const std::string& command)
     return reply;
 }
 
+// A minute of the fed tone as raw PCM, for a player.
+inline fs::path WriteFedTone()
+{
+    const fs::path raw = gui::TestFolder() / "fed-tone.raw";
+    std::ofstream out(raw, std::ios::binary);
+    for (int i = 0; i < 60 * kRate; ++i) {
+        const auto s = static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * kFedToneHz * i / kRate));
+        out.put(static_cast<char>(s & 0xFF)).put(static_cast<char>((s >> 8) & 0xFF));
+    }
+    return raw;
+}
+
 // A steady tone played into the sink the default source listens to, from
 // construction until Stop or destruction.
-class ToneFeed {
+class ToneFeed : public test_support::ChildProcess {
 public:
     ToneFeed()
+        : ChildProcess({"pacat", "--playback", "--device=pel_mic_feed", "--format=s16le", "--rate=8000",
+                        "--channels=1", "--raw", "--latency-msec=20", WriteFedTone().string()})
     {
-        const fs::path raw = gui::TestFolder() / "fed-tone.raw";
-        std::ofstream out(raw, std::ios::binary);
-        for (int i = 0; i < 60 * kRate; ++i) {
-            const auto s = static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * kFedToneHz * i / kRate));
-            out.put(static_cast<char>(s & 0xFF)).put(static_cast<char>((s >> 8) & 0xFF));
-        }
-        out.close();
-        std::vector<std::string> args = {"pacat",          "--playback",   "--device=pel_mic_feed",
-                                         "--format=s16le", "--rate=8000",  "--channels=1",
-                                         "--raw",          "--latency-msec=20", raw.string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) m_pid = -1;
     }
-    ~ToneFeed() { Stop(); }
-    ToneFeed(const ToneFeed&) = delete;
-    ToneFeed& operator=(const ToneFeed&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-    void Stop()
-    {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
 };
 
 // Runs the Record command until "sndtemp" has recorded `recordMs` past where
