@@ -101,7 +101,7 @@ TEST_F(StartupTest, SettingsLiveInTheUsersConfigurationFolder)
     ASSERT_TRUE(session.Start());
     WriteProfileInt(PROFILE_AUTO_REWIND, 1);
     WriteProfileString(PROFILE_IMPORT_FILE, "2,/a,b");
-    const fs::path store = gui::TestFolder() / "config" / "Orvessa" / "Pelorand.conf";
+    const fs::path store = gui::ProfileFile();
     const std::string text = gui::ReadBytes(store);
     EXPECT_NE(text.find("[Settings]"), std::string::npos);
     EXPECT_NE(text.find("AutoRwnd=1"), std::string::npos);

@@ -18,29 +18,11 @@
 #include "tests/gui/GuiHarness.h"
 
 namespace fs = std::filesystem;
-using gui::AppSession;
 
 namespace {
 
-class DocumentTest : public testing::Test {
+class DocumentTest : public gui::AppTest {
 protected:
-    void SetUp() override
-    {
-        folder = gui::MakeFolder("files");
-        ASSERT_TRUE(session.Start());
-        session.prompts.Clear();
-    }
-    void TearDown() override { session.Stop(); }
-
-    CPelorandDoc& Doc() { return *session.Doc(); }
-
-    // Opens `path` as File > Open does, answering the dialog.
-    void OpenThroughDialog(const fs::path& path)
-    {
-        session.prompts.fileAnswers.push_back(wxString::FromUTF8(path.string()));
-        session.Command(ID_FILE_OPEN);
-    }
-
     // An edit as Record or Convert makes it: a new working copy, modified.
     std::string Edit(double seconds = 0.5)
     {
@@ -58,8 +40,6 @@ protected:
         return texts;
     }
 
-    AppSession& session = AppSession::Get();
-    fs::path folder;
     int edits = 0;
 };
 

@@ -21,7 +21,6 @@
 #include "view/PelorandView.h"
 
 namespace fs = std::filesystem;
-using gui::AppSession;
 
 namespace {
 
@@ -72,22 +71,11 @@ WAVEFORMATEX DefaultFormat(int tag)
 
 wxString Path(const fs::path& path) { return wxString::FromUTF8(path.string()); }
 
-class FileCommandsTest : public testing::Test {
+class FileCommandsTest : public gui::AppTest {
 protected:
-    void SetUp() override
-    {
-        folder = gui::MakeFolder("files");
-        ASSERT_TRUE(session.Start());
-        session.prompts.Clear();
-    }
-    void TearDown() override { session.Stop(); }
-
-    CPelorandDoc& Doc() { return *session.Doc(); }
-
     void Open(const fs::path& path)
     {
-        session.prompts.fileAnswers.push_back(Path(path));
-        session.Command(ID_FILE_OPEN);
+        OpenThroughDialog(path);
         ASSERT_EQ(Doc().GetPathName(), path.string());
     }
     // Import of `path`; a modified document is asked first and answered No.
@@ -118,9 +106,6 @@ protected:
         return copy.string();
     }
     wxString Pane() { return session.PaneText(ID_INDICATOR_FORMAT); }
-
-    AppSession& session = AppSession::Get();
-    fs::path folder;
 };
 
 }  // namespace

@@ -27,8 +27,6 @@ fs::path WriteRaw(const fs::path& path)
     return path;
 }
 
-void ForgetProfile() { fs::remove(gui::TestFolder() / "config" / "Orvessa" / "Pelorand.conf"); }
-
 // The scripted dialogs, where the user also picks a filter (0-based).
 class FilterPickingPrompts final : public IUserPrompts {
 public:
@@ -55,7 +53,7 @@ private:
 
 TEST(SoundFileDialogSettings, ValuesAreReadUpToTheFirstCommaAndWrittenBack)
 {
-    ForgetProfile();
+    gui::RemoveProfile();
     OpenProfileStore();
     struct Case {
         const char* value;
@@ -129,7 +127,7 @@ protected:
     void SetUp() override
     {
         folder = gui::MakeFolder("dialogs");
-        ForgetProfile();
+        gui::RemoveProfile();
         Start();
     }
     void TearDown() override { session.Stop(); }

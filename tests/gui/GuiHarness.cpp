@@ -10,10 +10,12 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/slider.h>
 
 #include "app/PelorandApp.h"
 #include "doc/MainFrame.h"
 #include "doc/PelorandDoc.h"
+#include "res/Resource.h"
 #include "view/PelorandView.h"
 
 namespace gui {
@@ -149,41 +151,51 @@ wxString AppSession::PaneText(int paneId) const
     return frame->GetPaneText(paneId);
 }
 
+namespace {
+
+// The event loop that runs, or one of our own made active while in scope.
+class RunningLoop {
+public:
+    RunningLoop() : m_loop(wxEventLoopBase::GetActive())
+    {
+        if (m_loop) return;
+        m_own = std::make_unique<wxEventLoop>();
+        m_activation = std::make_unique<wxEventLoopActivator>(m_own.get());
+        m_loop = m_own.get();
+    }
+    // What is pending, then idle processing.
+    void RunPending()
+    {
+        while (m_loop->Pending()) m_loop->Dispatch();
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+        m_loop->ProcessIdle();
+    }
+    // Waits for the next event, at most `ms`.
+    void WaitForEvent(unsigned long ms) { m_loop->DispatchTimeout(ms); }
+
+private:
+    wxEventLoopBase* m_loop;
+    std::unique_ptr<wxEventLoopBase> m_own;
+    std::unique_ptr<wxEventLoopActivator> m_activation;
+};
+
+}  // namespace
+
 void AppSession::Pump()
 {
-    wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    std::unique_ptr<wxEventLoopBase> own;
-    std::unique_ptr<wxEventLoopActivator> activation;
-    if (!active) {
-        own = std::make_unique<wxEventLoop>();
-        activation = std::make_unique<wxEventLoopActivator>(own.get());
-        active = own.get();
-    }
-    for (int round = 0; round < 3; ++round) {
-        while (active->Pending()) active->Dispatch();
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        active->ProcessIdle();
-    }
+    RunningLoop loop;
+    for (int round = 0; round < 3; ++round) loop.RunPending();
 }
 
 bool AppSession::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    std::unique_ptr<wxEventLoopBase> own;
-    std::unique_ptr<wxEventLoopActivator> activation;
-    if (!active) {
-        own = std::make_unique<wxEventLoop>();
-        activation = std::make_unique<wxEventLoopActivator>(own.get());
-        active = own.get();
-    }
+    RunningLoop loop;
     for (;;) {
-        while (active->Pending()) active->Dispatch();
-        if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        active->ProcessIdle();
+        loop.RunPending();
         if (condition()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        active->DispatchTimeout(10);   // waits for the next event, at most 10 ms
+        loop.WaitForEvent(10);
     }
 }
 
@@ -258,6 +270,38 @@ std::string ReadBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path ProfileFile() { return TestFolder() / "config" / "Orvessa" / "Pelorand.conf"; }
+
+void RemoveProfile() { std::filesystem::remove(ProfileFile()); }
+
+void DragSlider(wxSlider& slider, int position)
+{
+    slider.SetValue(position);
+    const int orientation = slider.HasFlag(wxSL_VERTICAL) ? wxVERTICAL : wxHORIZONTAL;
+    wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, slider.GetId(), position, orientation);
+    event.SetEventObject(&slider);
+    slider.ProcessWindowEvent(event);
+}
+
+void AppTest::SetUp()
+{
+    folder = MakeFolder("files");
+    ASSERT_TRUE(session.Start());
+    session.prompts.Clear();
+}
+
+void AppTest::TearDown() { session.Stop(); }
+
+CPelorandDoc& AppTest::Doc() { return *session.Doc(); }
+
+CPelorandView& AppTest::View() { return *session.View(); }
+
+void AppTest::OpenThroughDialog(const std::filesystem::path& path)
+{
+    session.prompts.fileAnswers.push_back(wxString::FromUTF8(path.string()));
+    session.Command(ID_FILE_OPEN);
 }
 
 }  // namespace gui

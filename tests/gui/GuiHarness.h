@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <wx/dialog.h>
 #include <wx/string.h>
 
@@ -21,6 +23,7 @@ class CMainFrame;
 class CPelorandApp;
 class CPelorandDoc;
 class CPelorandView;
+class wxSlider;
 
 namespace gui {
 
@@ -108,5 +111,29 @@ std::filesystem::path TempFolder();
 std::filesystem::path WriteToneWave(const std::filesystem::path& path, double seconds,
                                     int tag = 1, int rate = 8000, int channels = 1);
 std::string ReadBytes(const std::filesystem::path& path);
+
+// The program's profile file in the test's private configuration folder.
+std::filesystem::path ProfileFile();
+// Removes it, so that the next start finds no stored settings.
+void RemoveProfile();
+
+// Moves `slider`'s thumb to `position` as the user's drag does.
+void DragSlider(wxSlider& slider, int position);
+
+// A test with the application started on a new document, nothing asked
+// yet, and an empty folder for its files; the application ends with it.
+class AppTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CPelorandDoc& Doc();
+    CPelorandView& View();
+    // Opens `path` as File > Open does, answering its dialog.
+    void OpenThroughDialog(const std::filesystem::path& path);
+
+    AppSession& session = AppSession::Get();
+    std::filesystem::path folder;
+};
 
 }  // namespace gui

@@ -25,22 +25,6 @@ using namespace test_support;
 
 namespace {
 
-void RemoveProfile()
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_NE(config, nullptr);
-    fs::remove(fs::path(config) / "Orvessa" / "Pelorand.conf");
-}
-
-// Moves a slider as the user's drag does.
-void Drag(wxSlider* slider, int position)
-{
-    slider->SetValue(position);
-    wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), position, wxVERTICAL);
-    event.SetEventObject(slider);
-    slider->ProcessWindowEvent(event);
-}
-
 void Activate(CMainFrame* frame, bool active)
 {
     wxActivateEvent event(wxEVT_ACTIVATE, active, frame->GetId());
@@ -53,7 +37,7 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs the private sound server (tests/env/with-env.sh)";
-        RemoveProfile();
+        gui::RemoveProfile();
         state.emplace();
     }
     void TearDown() override
@@ -123,7 +107,7 @@ TEST_F(LevelControlsTest, SliderEndsSetTheServerToItsMaximumAndMinimum)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " at " + std::to_string(c.position));
-        Drag(c.slider, c.position);
+        gui::DragSlider(*c.slider, c.position);
         EXPECT_TRUE(session.WaitFor([&] { return ServerVolume(c.kind, c.device) == c.volume; }));
         EXPECT_EQ(c.slider->GetValue(), c.position);   // the echo does not move it back
     }
@@ -248,7 +232,7 @@ class ScriptedLevelsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        RemoveProfile();
+        gui::RemoveProfile();
         factory.emplace(script.Factory());
     }
     void TearDown() override
@@ -337,7 +321,7 @@ TEST_F(ScriptedLevelsTest, StartUpBindsTheStoredOrDefaultSourceAndSelectsIt)
         script.SetValues(kSelector, c.selectorBefore);
         script.SetValues(kMicVolume, {40000});
         script.SetValues(kLineVolume, {10000});
-        RemoveProfile();
+        gui::RemoveProfile();
         Start(c.stored);
         if (c.write) {
             EXPECT_TRUE(Called(script, c.write));

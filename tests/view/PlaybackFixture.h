@@ -80,10 +80,7 @@ public:
     // The thumb dragged to `position`, as the slider reports a drag.
     void Drag(int position)
     {
-        Slider().SetValue(position);
-        wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, IDC_SLIDER_POSITION, position, wxHORIZONTAL);
-        event.SetEventObject(&Slider());
-        Slider().ProcessWindowEvent(event);
+        gui::DragSlider(Slider(), position);
         session.Pump();
     }
     // The thumb moved by a key or a click beside it: no drag event.

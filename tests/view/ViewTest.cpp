@@ -18,32 +18,18 @@
 #include "view/PelorandView.h"
 
 namespace fs = std::filesystem;
-using gui::AppSession;
 
 namespace {
 
-class ViewTest : public testing::Test {
+class ViewTest : public gui::AppTest {
 protected:
-    void SetUp() override
-    {
-        folder = gui::MakeFolder("files");
-        ASSERT_TRUE(session.Start());
-        session.prompts.Clear();
-    }
-    void TearDown() override { session.Stop(); }
-
-    CPelorandView& View() { return *session.View(); }
     wxSlider& Position() { return *View().m_sliderPosition; }
 
     void Open(const fs::path& path)
     {
-        session.prompts.fileAnswers.push_back(wxString::FromUTF8(path.string()));
-        session.Command(ID_FILE_OPEN);
+        OpenThroughDialog(path);
         ASSERT_EQ(session.Doc()->GetPathName(), path.string());
     }
-
-    AppSession& session = AppSession::Get();
-    fs::path folder;
 };
 
 }  // namespace

@@ -29,13 +29,6 @@ using namespace test_support;
 
 namespace {
 
-void RemoveProfile()
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_NE(config, nullptr);
-    fs::remove(fs::path(config) / "Orvessa" / "Pelorand.conf");
-}
-
 void StoreSourceLine(int line)
 {
     OpenProfileStore();
@@ -104,7 +97,7 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs the private sound server (tests/env/with-env.sh)";
-        RemoveProfile();
+        gui::RemoveProfile();
         m_serverState.emplace();
         // The inputs' line ids, as the mixer names them.
         CMixer mixer;
@@ -158,7 +151,7 @@ TEST_F(AudioSourceTest, TheDialogListsTheInputsAndPreselectsTheStoredLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RemoveProfile();
+        gui::RemoveProfile();
         if (c.stored) StoreSourceLine(c.stored->empty() ? 0x12345 : static_cast<int>(lineIds.at(*c.stored)));
         Start();
         const Shown shown = RunAudioSource(session, [](CAudioSourceDlg&) {});
@@ -190,10 +183,7 @@ TEST_F(AudioSourceTest, OkSelectsTheInputStoresItAndRebindsTheRecordingColumn)
     EXPECT_EQ(view->m_sliderInVolume->GetValue(), 65535 - 20000);
 
     // The recording slider now works on the line input only.
-    view->m_sliderInVolume->SetValue(0);
-    wxScrollEvent drag(wxEVT_SCROLL_THUMBTRACK, IDC_SLIDER_IN_VOLUME, 0, wxVERTICAL);
-    drag.SetEventObject(view->m_sliderInVolume);
-    view->m_sliderInVolume->ProcessWindowEvent(drag);
+    gui::DragSlider(*view->m_sliderInVolume, 0);
     EXPECT_TRUE(session.WaitFor([] { return ServerVolume("source", "pel_line") == 65536; }));
     EXPECT_EQ(ServerVolume("source", "pel_mic"), 50000);
 
@@ -279,7 +269,7 @@ class ScriptedAudioSourceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        RemoveProfile();
+        gui::RemoveProfile();
         factory.emplace(script.Factory());
     }
     void TearDown() override

@@ -9,7 +9,6 @@
 #include "tests/record/ui/EditTestSupport.h"
 
 using namespace edit_test;
-using gui::AppSession;
 
 namespace {
 
@@ -31,22 +30,14 @@ fs::path WriteRampWave(const fs::path& path, int ms)
     return path;
 }
 
-class DeletingTest : public testing::Test {
+class DeletingTest : public gui::AppTest {
 protected:
     void SetUp() override
     {
-        folder = gui::MakeFolder("files");
-        ASSERT_TRUE(session.Start());
-        session.prompts.Clear();
+        AppTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(View().m_bCanSave);
     }
-    void TearDown() override { session.Stop(); }
-
-    CPelorandDoc& Doc() { return *session.Doc(); }
-    CPelorandView& View() { return *session.View(); }
-
-    AppSession& session = AppSession::Get();
-    fs::path folder;
 };
 
 }  // namespace

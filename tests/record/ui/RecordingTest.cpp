@@ -12,26 +12,17 @@
 #include "tests/record/ui/EditTestSupport.h"
 
 using namespace edit_test;
-using gui::AppSession;
 
 namespace {
 
-class RecordingTest : public testing::Test {
+class RecordingTest : public gui::AppTest {
 protected:
     void SetUp() override
     {
-        folder = gui::MakeFolder("files");
-        ASSERT_TRUE(session.Start());
-        session.prompts.Clear();
+        AppTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(View().m_bCanRecord && View().m_bCanSave);
     }
-    void TearDown() override { session.Stop(); }
-
-    CPelorandDoc& Doc() { return *session.Doc(); }
-    CPelorandView& View() { return *session.View(); }
-
-    AppSession& session = AppSession::Get();
-    fs::path folder;
 };
 
 // Makes every new file descriptor fail until destroyed.
