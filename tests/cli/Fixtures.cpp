@@ -1,12 +1,5 @@
 #include "Fixtures.h"
 
-#include <stdlib.h>
-
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-#include <system_error>
-
 namespace {
 
 void Put16(Bytes& out, unsigned value)
@@ -93,21 +86,6 @@ Bytes ToBytes(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
-void WriteBytes(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
-}
-
-Bytes ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::map<std::string, Bytes> ListFiles(const std::filesystem::path& folder)
 {
     std::map<std::string, Bytes> files;
@@ -118,16 +96,6 @@ std::map<std::string, Bytes> ListFiles(const std::filesystem::path& folder)
     return files;
 }
 
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelcli-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    m_path = pattern;
-}
+ScratchFolder::ScratchFolder() : m_path(test_support::MakeScratchFolder("pelcli-")) {}
 
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
+ScratchFolder::~ScratchFolder() { test_support::RemoveScratchFolder(m_path); }

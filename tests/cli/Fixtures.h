@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "tests/support/ScratchFiles.h"
+
+using test_support::Bytes;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 // A wave file in the layout the program writes: 18-byte standard "fmt ",
 // "fact", "data" and a pad byte when the data length is odd.
@@ -18,8 +22,6 @@ Bytes PlainPcmWave(const Bytes& data, int channels = 1, int rate = 8000);
 Bytes Repeat(std::uint8_t value, std::size_t count);
 Bytes ToBytes(const std::string& text);
 
-void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
-Bytes ReadBytes(const std::filesystem::path& path);
 // Every regular file below `folder`, by its path relative to it.
 std::map<std::string, Bytes> ListFiles(const std::filesystem::path& folder);
 

@@ -1,52 +1,14 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
-namespace fs = std::filesystem;
+ScratchFolder::ScratchFolder() : m_path(test_support::MakeScratchFolder("pel-core-test-")) {}
 
-ScratchFolder::ScratchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pel-core-test-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
+ScratchFolder::~ScratchFolder() { test_support::RemoveScratchFolder(m_path); }
 
-ScratchFolder::~ScratchFolder() {
-    std::error_code ec;
-    // Folders made read-only by a test must be writable again to be removed.
-    for (auto& entry : fs::recursive_directory_iterator(m_path, ec)) {
-        if (entry.is_directory(ec)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(m_path, ec);
-}
-
-std::vector<std::string> ScratchFolder::list() const {
-    std::vector<std::string> names;
-    for (auto& entry : fs::directory_iterator(m_path)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::vector<std::string> ScratchFolder::list() const { return test_support::SortedEntryNames(m_path); }
 
 mode_t ModeOf(const std::string& path) {
     struct stat st {};

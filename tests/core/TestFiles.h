@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "core/SoundFormat.h"
+#include "tests/support/ScratchFiles.h"
 
-using Bytes = std::vector<std::uint8_t>;
+using test_support::Bytes;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 // A fresh folder under $TMPDIR (or /tmp), removed with everything in it.
 class ScratchFolder {
@@ -30,8 +33,6 @@ private:
     std::string m_path;
 };
 
-void WriteBytes(const std::string& path, const Bytes& bytes);
-Bytes ReadBytes(const std::string& path);
 mode_t ModeOf(const std::string& path);
 
 void AppendLe16(Bytes& out, std::uint16_t v);

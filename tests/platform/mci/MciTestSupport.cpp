@@ -1,48 +1,12 @@
 #include "MciTestSupport.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "core/SoundFiles.h"
 
-namespace fs = std::filesystem;
+TempFolder::TempFolder() : m_path(test_support::MakeScratchFolder("pel-mci-")) {}
 
-TempFolder::TempFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pel-mci-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    m_path = pattern;
-}
+TempFolder::~TempFolder() { test_support::RemoveScratchFolder(m_path); }
 
-TempFolder::~TempFolder()
-{
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-}
-
-std::vector<std::string> TempFolder::List() const
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(m_path)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+std::vector<std::string> TempFolder::List() const { return test_support::SortedEntryNames(m_path); }
 
 namespace {
 

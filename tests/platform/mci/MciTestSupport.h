@@ -11,8 +11,11 @@
 
 #include "core/SoundFormat.h"
 #include "platform/mci/Mci.h"
+#include "tests/support/ScratchFiles.h"
 
-using Bytes = std::vector<std::uint8_t>;
+using test_support::Bytes;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 using Samples = std::vector<std::int16_t>;
 
 class TempFolder {
@@ -28,9 +31,6 @@ public:
 private:
     std::string m_path;
 };
-
-Bytes ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const Bytes& bytes);
 
 // A wave file with its own format record: "fmt " (18 bytes) then "data".
 void WriteWave(const std::string& path, std::uint16_t tag, std::uint32_t rate,
