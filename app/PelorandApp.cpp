@@ -1,5 +1,6 @@
 #include "app/PelorandApp.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -25,6 +26,9 @@ wxBEGIN_EVENT_TABLE(CPelorandApp, wxApp)
     EVT_MENU(ID_FILE_PRINT_SETUP, CPelorandApp::OnFilePrintSetup)
     EVT_QUERY_END_SESSION(CPelorandApp::OnQueryEndSession)
 wxEND_EVENT_TABLE()
+
+// Batch conversions need no display; the window does.
+constexpr const char* kMsgNoDisplay = "pelorand: cannot open the window: no display (is DISPLAY set?)\n";
 
 namespace {
 
@@ -262,8 +266,10 @@ int RunGuiApplication(int argc, char** argv, const CPelorandCommandLineInfo& inf
     wxApp::SetInstance(app);
     int wxArgc = argc;
     if (!wxEntryStart(wxArgc, argv)) {
-        delete app;
+        // No display (or the toolkit would not start): wxEntryStart has
+        // already destroyed the application object.
         wxApp::SetInstance(nullptr);
+        std::fputs(kMsgNoDisplay, stderr);
         return 1;
     }
     if (app->CallOnInit()) app->OnRun();
