@@ -4,6 +4,24 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// A request for the details of `items` entries of a control (0: its single
+// value), each `itemSize` bytes, in `buffer`; one channel.
+MIXERCONTROLDETAILS DetailsRequest(DWORD controlId, DWORD items, DWORD itemSize, void* buffer)
+{
+    MIXERCONTROLDETAILS details{};
+    details.cbStruct = sizeof details;
+    details.dwControlID = controlId;
+    details.cChannels = 1;
+    details.cMultipleItems = items;
+    details.cbDetails = itemSize;
+    details.paDetails = buffer;
+    return details;
+}
+
+}  // namespace
+
 CMixer::CMixer() = default;
 
 CMixer::~CMixer()
@@ -134,13 +152,7 @@ BOOL CMixer::GetControlValue(DWORD controlId, DWORD* value)
 {
     if (!m_hMixer) return FALSE;
     DWORD read = 0;
-    MIXERCONTROLDETAILS details{};
-    details.cbStruct = sizeof details;
-    details.dwControlID = controlId;
-    details.cChannels = 1;
-    details.cMultipleItems = 0;
-    details.cbDetails = sizeof(DWORD);
-    details.paDetails = &read;
+    MIXERCONTROLDETAILS details = DetailsRequest(controlId, 0, sizeof(DWORD), &read);
     m_nLastError = mixerGetControlDetailsA(Object(), &details, MIXER_GETCONTROLDETAILSF_VALUE);
     if (m_nLastError != MMSYSERR_NOERROR) return FALSE;
     *value = read;
@@ -151,13 +163,8 @@ BOOL CMixer::GetListText(DWORD controlId, MIXERCONTROLDETAILS_LISTTEXTA* items, 
 {
     if (!m_hMixer) return FALSE;
     std::vector<MIXERCONTROLDETAILS_LISTTEXTA> read(count ? count : 1);
-    MIXERCONTROLDETAILS details{};
-    details.cbStruct = sizeof details;
-    details.dwControlID = controlId;
-    details.cChannels = 1;
-    details.cMultipleItems = count;
-    details.cbDetails = sizeof(MIXERCONTROLDETAILS_LISTTEXTA);
-    details.paDetails = read.data();
+    MIXERCONTROLDETAILS details =
+        DetailsRequest(controlId, count, sizeof(MIXERCONTROLDETAILS_LISTTEXTA), read.data());
     m_nLastError = mixerGetControlDetailsA(Object(), &details, MIXER_GETCONTROLDETAILSF_LISTTEXT);
     if (m_nLastError != MMSYSERR_NOERROR) return FALSE;
     if (count) std::memcpy(items, read.data(), count * sizeof *items);
@@ -168,13 +175,7 @@ BOOL CMixer::GetItemValues(DWORD controlId, DWORD* values, DWORD count)
 {
     if (!m_hMixer) return FALSE;
     std::vector<DWORD> read(count ? count : 1);
-    MIXERCONTROLDETAILS details{};
-    details.cbStruct = sizeof details;
-    details.dwControlID = controlId;
-    details.cChannels = 1;
-    details.cMultipleItems = count;
-    details.cbDetails = sizeof(DWORD);
-    details.paDetails = read.data();
+    MIXERCONTROLDETAILS details = DetailsRequest(controlId, count, sizeof(DWORD), read.data());
     m_nLastError = mixerGetControlDetailsA(Object(), &details, MIXER_GETCONTROLDETAILSF_VALUE);
     if (m_nLastError != MMSYSERR_NOERROR) return FALSE;
     std::memcpy(values, read.data(), (count ? count : 1) * sizeof *values);
@@ -189,13 +190,7 @@ BOOL CMixer::SetControlValue(DWORD controlId, DWORD value)
 BOOL CMixer::SetItemValues(DWORD controlId, const DWORD* values, DWORD count)
 {
     if (!m_hMixer) return FALSE;
-    MIXERCONTROLDETAILS details{};
-    details.cbStruct = sizeof details;
-    details.dwControlID = controlId;
-    details.cChannels = 1;
-    details.cMultipleItems = count;
-    details.cbDetails = sizeof(DWORD);
-    details.paDetails = const_cast<DWORD*>(values);
+    MIXERCONTROLDETAILS details = DetailsRequest(controlId, count, sizeof(DWORD), const_cast<DWORD*>(values));
     m_nLastError = mixerSetControlDetails(Object(), &details, MIXER_SETCONTROLDETAILSF_VALUE);
     return m_nLastError == MMSYSERR_NOERROR;
 }
