@@ -16,6 +16,7 @@
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ScriptedLines.h"
 #include "tests/support/SoundServer.h"
 #include "view/PelorandView.h"
 
@@ -178,16 +179,6 @@ MixerControlDesc Control(DWORD id, DWORD type, std::string shortName)
         control.maximum = 65535;
     }
     return control;
-}
-
-MixerLineDesc Line(DWORD id, DWORD type, std::string name, std::vector<MixerControlDesc> controls)
-{
-    MixerLineDesc line;
-    line.lineId = id;
-    line.componentType = type;
-    line.shortName = line.name = std::move(name);
-    line.controls = std::move(controls);
-    return line;
 }
 
 // Speakers: Wave (volume, peak). Recording: "Mic Long Name" (volume, peak),

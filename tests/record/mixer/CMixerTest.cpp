@@ -4,6 +4,7 @@
 #include "record/Mixer.h"
 
 #include "platform/mixer/ScriptedMixer.h"
+#include "tests/support/ScriptedLines.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 namespace {
 
+using test_support::Line;
 using Calls = std::vector<std::string>;
 
 // Exposes the result of the last mixer call.
@@ -36,16 +38,6 @@ MixerControlDesc Control(DWORD id, DWORD type, std::vector<MixerListItem> items 
         control.maximum = 1;
     }
     return control;
-}
-
-MixerLineDesc Line(DWORD id, DWORD type, std::string name, std::vector<MixerControlDesc> controls = {})
-{
-    MixerLineDesc line;
-    line.lineId = id;
-    line.componentType = type;
-    line.shortName = line.name = std::move(name);
-    line.controls = std::move(controls);
-    return line;
 }
 
 // dest 0 "Speakers": Wave (volume 0x1011, peak 0x1012)

@@ -20,6 +20,7 @@
 #include "res/Forms.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
+#include "tests/support/ScriptedLines.h"
 #include "tests/support/SoundServer.h"
 #include "view/PelorandView.h"
 
@@ -219,16 +220,6 @@ TEST_F(AudioSourceTest, CancelChangesNothing)
 constexpr DWORD kMicLine = 0x210, kMicVolume = 0x2101;
 constexpr DWORD kLineLine = 0x220, kLineVolume = 0x2201;
 constexpr DWORD kSelector = 0x2001;
-
-MixerLineDesc Line(DWORD id, DWORD type, std::string name, std::vector<MixerControlDesc> controls = {})
-{
-    MixerLineDesc line;
-    line.lineId = id;
-    line.componentType = type;
-    line.shortName = line.name = std::move(name);
-    line.controls = std::move(controls);
-    return line;
-}
 
 MixerControlDesc Volume(DWORD id)
 {

@@ -121,9 +121,7 @@ TEST_F(DeletingTest, AFailingCutShowsTheDevicesErrorAndChangesNothing)
     Open(session, user);
     PlayAndPauseAfter(session, 500);
     const int slider = View().m_sliderPosition->GetValue();
-    fs::remove(user);   // the file went away while it was open
-    const unsigned long openError =
-        MciSendString("open " + MciQuotePath(user.string()) + " type waveaudio alias probe", nullptr, nullptr);
+    const unsigned long openError = RemoveWhileOpen(user);
     ASSERT_NE(openError, 0u);
 
     session.Command(ID_SOUND_DELETE_AFTER);

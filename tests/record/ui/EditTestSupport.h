@@ -193,4 +193,12 @@ inline void Open(gui::AppSession& session, const fs::path& path)
     session.Pump();
 }
 
+// Removes the open document's file, as if it went away while open, and
+// returns the error the engine now gives for opening it.
+inline unsigned long RemoveWhileOpen(const fs::path& path)
+{
+    fs::remove(path);
+    return MciSendString("open " + MciQuotePath(path.string()) + " type waveaudio alias probe", nullptr, nullptr);
+}
+
 }  // namespace edit_test

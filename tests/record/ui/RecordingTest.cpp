@@ -218,9 +218,7 @@ TEST_F(RecordingTest, AFailingOpenShowsTheDevicesErrorAndLeavesNoTemporaryFile)
 {
     const fs::path user = gui::WriteToneWave(folder / "gone.wav", 1.0);
     Open(session, user);
-    fs::remove(user);   // the file went away while it was open
-    const unsigned long openError =
-        MciSendString("open " + MciQuotePath(user.string()) + " type waveaudio alias probe", nullptr, nullptr);
+    const unsigned long openError = RemoveWhileOpen(user);
     ASSERT_NE(openError, 0u);
 
     session.Command(ID_SOUND_RECORD);
