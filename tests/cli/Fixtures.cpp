@@ -96,6 +96,16 @@ std::map<std::string, Bytes> ListFiles(const std::filesystem::path& folder)
     return files;
 }
 
+CPelorandCommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv{"pelorand"};
+    for (const auto& arg : args)
+        argv.push_back(arg.c_str());
+    CPelorandCommandLineInfo info;
+    info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    return info;
+}
+
 ScratchFolder::ScratchFolder() : m_path(test_support::MakeScratchFolder("pelcli-")) {}
 
 ScratchFolder::~ScratchFolder() { test_support::RemoveScratchFolder(m_path); }

@@ -1,5 +1,6 @@
 #pragma once
-// Small sound files built byte by byte, and the folders the cases run in.
+// Small sound files built byte by byte, the folders the cases run in, and
+// command lines as typed.
 
 #include <cstdint>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PelorandCommandLineInfo.h"
 #include "tests/support/ScratchFiles.h"
 
 using test_support::Bytes;
@@ -24,6 +26,9 @@ Bytes ToBytes(const std::string& text);
 
 // Every regular file below `folder`, by its path relative to it.
 std::map<std::string, Bytes> ListFiles(const std::filesystem::path& folder);
+
+// What the program makes of `args` typed after its name.
+CPelorandCommandLineInfo ParseCommandLine(const std::vector<std::string>& args);
 
 // A new empty folder, removed with everything in it at the end of the scope.
 class ScratchFolder {

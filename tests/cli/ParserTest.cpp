@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Fixtures.h"
 #include "app/PelorandCommandLineInfo.h"
 
 namespace {
@@ -39,12 +40,7 @@ std::string Describe(const Info& info)
 
 std::string Parse(const std::vector<std::string>& args)
 {
-    std::vector<const char*> argv{"pelorand"};
-    for (const auto& arg : args)
-        argv.push_back(arg.c_str());
-    Info info;
-    info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-    return Describe(info);
+    return Describe(ParseCommandLine(args));
 }
 
 TEST(CommandLineTest, ParsesEveryParameterInOrder)

@@ -102,12 +102,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::filesystem
 
 std::string TypedSource(const std::vector<std::string>& args)
 {
-    std::vector<const char*> argv{"pelorand"};
-    for (const auto& arg : args)
-        argv.push_back(arg.c_str());
-    CPelorandCommandLineInfo info;
-    info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-    return info.m_strFileName;
+    return ParseCommandLine(args).m_strFileName;
 }
 
 // One folder for the case's files, one beside it for output and temporary files.

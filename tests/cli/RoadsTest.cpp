@@ -13,16 +13,6 @@
 
 namespace {
 
-CPelorandCommandLineInfo Parse(const std::vector<std::string>& args)
-{
-    std::vector<const char*> argv{"pelorand"};
-    for (const auto& arg : args)
-        argv.push_back(arg.c_str());
-    CPelorandCommandLineInfo info;
-    info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-    return info;
-}
-
 // Runs with the case folder as the current folder, so relative paths land there.
 class InFolder {
 public:
@@ -44,7 +34,7 @@ TEST_P(RoadTableTest, RunsTheRoadOfTheCommandLine)
     const RoadCase& c = GetParam();
     ScratchFolder folder;
     PrepareFolder(c, folder.path());
-    const auto info = Parse(ExpandArgs(c, folder.path()));
+    const auto info = ParseCommandLine(ExpandArgs(c, folder.path()));
     ASSERT_EQ(info.m_nShellCommand, CPelorandCommandLineInfo::FileOpen);
 
     int exitCode = -1;
@@ -70,7 +60,7 @@ TEST(LaterOpenRequestTest, SwitchesStayInForce)
     WriteBytes(dir / "one.alw", {0x01});
     WriteBytes(dir / "two.ulw", {0xAB});
 
-    const auto info = Parse({"--import"});
+    const auto info = ParseCommandLine({"--import"});
     ASSERT_EQ(info.m_nShellCommand, CPelorandCommandLineInfo::FileNew);
     int exitCode = 0;
     EXPECT_EQ(RunOpenRoad(info, (dir / "one.alw").string(), exitCode), OpenRoad::Done);
@@ -93,7 +83,7 @@ TEST(LaterOpenRequestTest, OtherwiseOpensTheDocument)
     const auto before = ListFiles(folder.path());
 
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"/format:bogus"}, {"--visible"}}) {
-        const auto info = Parse(args);
+        const auto info = ParseCommandLine(args);
         int exitCode = 35;
         EXPECT_EQ(RunOpenRoad(info, wave, exitCode), OpenRoad::OpenDocument);
         EXPECT_EQ(exitCode, 35);
