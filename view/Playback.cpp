@@ -13,6 +13,7 @@
 namespace {
 
 using view_helpers::Ask;
+using view_helpers::FollowPosition;
 using view_helpers::MoveSlider;
 using view_helpers::ReplyNumber;
 using view_helpers::SliderPosition;
@@ -148,7 +149,7 @@ void CPelorandView::OnUpdateSoundRewind(wxUpdateUIEvent& event)
             const std::string reply = Ask(*this, "status snd position");
             if (!reply.empty()) {
                 position = static_cast<int>(ReplyNumber(reply));
-                MoveSlider(m_sliderPosition, position);
+                FollowPosition(m_sliderPosition, position, playing || recording);
             }
             enabled = !playing && !recording && position > 0;
         }
@@ -199,6 +200,10 @@ void CPelorandView::OnMciNotify(wxThreadEvent& event)
     // seek or "close" cut it short and leave the slider where it is.
     const bool rewind = m_bAutoRewind && (flags & MCI_NOTIFY_SUCCESSFUL) != 0 && m_nDeviceID != 0;
     std::string reply;
+    // The poll moves the slider only by whole pixels: it stands exactly
+    // where the play ended before the device goes.
+    if (const std::string ended = Ask(*this, "status snd position"); !ended.empty())
+        MoveSlider(m_sliderPosition, static_cast<int>(ReplyNumber(ended)));
     SendMci("close snd", reply);
     if (SendMci("status sndtemp mode", reply) != 0) m_nDeviceID = 0;
     if (rewind) ShowStart(*this);

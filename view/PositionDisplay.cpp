@@ -16,6 +16,7 @@
 namespace {
 
 using view_helpers::Ask;
+using view_helpers::FollowPosition;
 using view_helpers::MoveSlider;
 using view_helpers::ReplyNumber;
 using view_helpers::SliderPosition;
@@ -35,6 +36,12 @@ void WriteWholeSecondsPosition(CPelorandView& view, std::uint32_t position)
     const std::string next = TimeTextWholeSeconds(position);
     const std::string current = view.GetPaneText(ID_INDICATOR_POSITION).utf8_string();
     if (WholeSecondsChangesPane(current, next)) view.SetPaneText(ID_INDICATOR_POSITION, PaneText(next));
+}
+
+bool PositionMoving(CPelorandView& view)
+{
+    return Ask(view, "status snd mode") == MCI_MODE_PLAYING ||
+           Ask(view, "status sndtemp mode") == MCI_MODE_RECORDING;
 }
 
 // The first reply that is not empty, read as a number; none when both are.
@@ -63,7 +70,7 @@ void CPelorandView::OnTimer(wxTimerEvent& event)
     const std::string sndtemp = Ask(*this, "status sndtemp position");
     const std::uint32_t position = FirstNumber(snd, sndtemp).value_or(0);
     WriteWholeSecondsPosition(*this, position);
-    MoveSlider(m_sliderPosition, static_cast<int>(position));
+    FollowPosition(m_sliderPosition, static_cast<int>(position), PositionMoving(*this));
 }
 
 void CPelorandView::OnHScroll(wxScrollEvent& event)
@@ -102,14 +109,17 @@ void CPelorandView::OnUpdateIndicatorPosition(wxUpdateUIEvent& event)
     }
     const std::string snd = Ask(*this, "status snd position");
     const std::string sndtemp = Ask(*this, "status sndtemp position");
+    const std::string sndMode = Ask(*this, "status snd mode");
     std::uint32_t position = 0;
     if (const auto asked = FirstNumber(snd, sndtemp)) {
         position = *asked;
-        MoveSlider(m_sliderPosition, static_cast<int>(position));
+        const bool moving =
+            sndMode == MCI_MODE_PLAYING || Ask(*this, "status sndtemp mode") == MCI_MODE_RECORDING;
+        FollowPosition(m_sliderPosition, static_cast<int>(position), moving);
     } else {
         position = static_cast<std::uint32_t>(SliderPosition(m_sliderPosition));
     }
-    if (Ask(*this, "status snd mode") == MCI_MODE_PAUSED)
+    if (sndMode == MCI_MODE_PAUSED)
         event.SetText(PaneText(TimeTextWithTenths(position)));
     else
         WriteWholeSecondsPosition(*this, position);

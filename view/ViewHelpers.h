@@ -1,6 +1,7 @@
 #pragma once
 // Small steps the playback and position code of the view share.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -33,6 +34,23 @@ inline void MoveSlider(wxSlider* slider, int position)
     if (!slider || slider->GetValue() == position) return;
     slider->SetValue(position);
     slider->Refresh();   // else the thumb may stay drawn at its old place
+}
+
+// A moving position moves the thumb only once it has gone a whole pixel:
+// every redraw of the slider starts another idle pass, so following each
+// millisecond would keep the window busy at the display's frame rate. A
+// position at rest is placed exactly, as Play and Record start from it.
+inline void FollowPosition(wxSlider* slider, int position, bool moving)
+{
+    if (!slider) return;
+    position = std::clamp(position, slider->GetMin(), slider->GetMax());
+    const int shown = slider->GetValue();
+    if (moving && position != slider->GetMin() && position != slider->GetMax()) {
+        const long long span = slider->GetMax() - slider->GetMin();
+        const long long pixels = std::max(1, slider->GetClientSize().x);
+        if (std::llabs(static_cast<long long>(position) - shown) * pixels < span) return;
+    }
+    MoveSlider(slider, position);
 }
 
 }  // namespace view_helpers
