@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace audio {
@@ -11,7 +12,12 @@ namespace {
 // Little enough for the first sound to come soon after "play", enough for
 // the server not to run dry.
 constexpr pa_usec_t PLAYBACK_LATENCY_US = 60 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t CAPTURE_FRAGMENT_US = 20 * PA_USEC_PER_MSEC;
+// A capture fragment: how often a real input wakes us, and about how far the
+// recording position may trail what the input heard.
+constexpr pa_usec_t CAPTURE_FRAGMENT_US = 50 * PA_USEC_PER_MSEC;
+// Captured sound is handed on in pieces of at least this length: an input
+// fed by another stream may deliver a few milliseconds at a time.
+constexpr pa_usec_t CAPTURE_HANDOFF_US = 20 * PA_USEC_PER_MSEC;
 
 constexpr std::uint32_t DEFAULT_ATTR = static_cast<std::uint32_t>(-1);
 
@@ -201,37 +207,61 @@ public:
         return Connected();
     }
 
-    void SetPaused(bool paused) override { Cork(paused); }
+    // What was gathered is handed on first: a paused recording holds all of it.
+    void SetPaused(bool paused) override
+    {
+        if (paused) {
+            LoopLock lock(m_core->loop);
+            HandOn();
+        }
+        Cork(paused);
+    }
 
 private:
+    // Everything readable is copied out at once, but the newest piece is
+    // dropped only on the next call: while one piece is held, the client
+    // library keeps the server's shared memory mapped instead of mapping it
+    // again for every piece.
     static void OnRead(pa_stream* s, std::size_t, void* userdata)
     {
         auto* self = static_cast<PulseCapture*>(userdata);
-        std::vector<std::int16_t> samples;
         const void* data = nullptr;
         std::size_t bytes = 0;
-        while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
-            // A hole (no data) is silence of its length.
-            const auto* p = static_cast<const std::uint8_t*>(data);
-            if (p)
-                self->m_carry.insert(self->m_carry.end(), p, p + bytes);
-            else
-                self->m_carry.insert(self->m_carry.end(), bytes, 0);
+        while (pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
+            const std::size_t copied = std::exchange(self->m_heldCopied, 0);
+            if (copied < bytes) {
+                // A hole (no data) is silence of its length.
+                const auto* p = static_cast<const std::uint8_t*>(data);
+                if (p)
+                    self->m_pending.insert(self->m_pending.end(), p + copied, p + bytes);
+                else
+                    self->m_pending.insert(self->m_pending.end(), bytes - copied, 0);
+            }
+            if (pa_stream_readable_size(s) <= bytes) {
+                self->m_heldCopied = bytes;
+                break;
+            }
             pa_stream_drop(s);
         }
-        const std::size_t frameBytes = 2 * self->m_spec.channels;
-        const std::size_t whole = self->m_carry.size() / frameBytes * frameBytes;
-        if (whole == 0) return;
-        samples.resize(whole / 2);
-        std::memcpy(samples.data(), self->m_carry.data(), whole);
-        self->m_carry.erase(self->m_carry.begin(), self->m_carry.begin() + whole);
-        const StreamToken token = self->m_token;
-        self->m_core->Post([token, samples = std::move(samples)](IAudioListener& l) {
-            l.OnCaptured(token, samples);
-        });
+        const pa_sample_spec ss = SampleSpec(self->m_spec);
+        if (self->m_pending.size() >= pa_usec_to_bytes(CAPTURE_HANDOFF_US, &ss)) self->HandOn();
     }
 
-    std::vector<std::uint8_t> m_carry;  // bytes short of a whole frame
+    // With the loop locked: the whole frames gathered go to the listener.
+    void HandOn()
+    {
+        const std::size_t frameBytes = 2 * m_spec.channels;
+        const std::size_t whole = m_pending.size() / frameBytes * frameBytes;
+        if (whole == 0) return;
+        std::vector<std::int16_t> samples(whole / 2);
+        std::memcpy(samples.data(), m_pending.data(), whole);
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(whole));
+        const StreamToken token = m_token;
+        m_core->Post([token, samples = std::move(samples)](IAudioListener& l) { l.OnCaptured(token, samples); });
+    }
+
+    std::vector<std::uint8_t> m_pending;  // captured, not handed on yet
+    std::size_t m_heldCopied = 0;         // bytes of the held piece already copied
 };
 
 }  // namespace
