@@ -75,18 +75,22 @@ std::unique_ptr<PeakMeters::Stream> PeakMeters::OpenStream(const std::string& so
     return stream;
 }
 
+// The newest piece is dropped only on the next call, after it was read:
+// while one piece is held, the client library keeps the server's shared
+// memory mapped instead of mapping it again for every peak.
 void PeakMeters::OnRead(pa_stream* handle, size_t, void* userdata)
 {
     auto& stream = *static_cast<Stream*>(userdata);
     const void* data = nullptr;
     size_t bytes = 0;
-    while (pa_stream_readable_size(handle) > 0) {
-        if (pa_stream_peek(handle, &data, &bytes) < 0 || bytes == 0) return;
-        if (data) {
+    while (pa_stream_peek(handle, &data, &bytes) == 0 && bytes > 0) {
+        if (data && !stream.heldRead) {
             const auto* samples = static_cast<const float*>(data);
             for (size_t i = 0; i < bytes / sizeof(float); ++i)
                 stream.pending = std::max(stream.pending, std::fabs(samples[i]));
         }
+        stream.heldRead = pa_stream_readable_size(handle) <= bytes;
+        if (stream.heldRead) return;
         pa_stream_drop(handle);
     }
 }
