@@ -66,6 +66,12 @@ void BindVolumeSlider(wxSlider* slider, LONG minimum, LONG maximum, DWORD value)
     PlaceSlider(slider, SliderPosition(maximum, value));
 }
 
+// GTK redraws a gauge at every new value, even the same one again.
+void ShowPeak(wxGauge* meter, int position)
+{
+    if (meter->GetValue() != position) meter->SetValue(position);
+}
+
 void BindPeakMeter(wxGauge* meter, LONG maximum)
 {
     meter->SetRange(std::clamp<LONG>(maximum, 0, 0x7FFF));
@@ -219,9 +225,9 @@ void CPelorandView::UpdatePeakMeters()
     if (!m_mixer.IsOpen()) return;
     DWORD value = 0;
     if (m_progressInPeak && m_nInPeakCtrl != NO_MIXER_ID && m_mixer.GetControlValue(m_nInPeakCtrl, &value))
-        m_progressInPeak->SetValue(MeterPosition(value, m_progressInPeak->GetRange()));
+        ShowPeak(m_progressInPeak, MeterPosition(value, m_progressInPeak->GetRange()));
     if (m_progressOutPeak && m_nOutPeakCtrl != NO_MIXER_ID && m_mixer.GetControlValue(m_nOutPeakCtrl, &value))
-        m_progressOutPeak->SetValue(MeterPosition(value, m_progressOutPeak->GetRange()));
+        ShowPeak(m_progressOutPeak, MeterPosition(value, m_progressOutPeak->GetRange()));
 }
 
 void CPelorandView::SetRecordingMeters(bool recording)
