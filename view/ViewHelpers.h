@@ -36,21 +36,24 @@ inline void MoveSlider(wxSlider* slider, int position)
     slider->Refresh();   // else the thumb may stay drawn at its old place
 }
 
-// A moving position moves the thumb only once it has gone a whole pixel:
-// every redraw of the slider starts another idle pass, so following each
-// millisecond would keep the window busy at the display's frame rate. A
-// position at rest is placed exactly, as Play and Record start from it.
-inline void FollowPosition(wxSlider* slider, int position, bool moving)
+// While the position moves (in real time), the thumb follows it by at
+// least a whole pixel and at least a tenth of a second: every redraw of the
+// slider starts another idle pass, so following each millisecond kept the
+// window busy at the display's frame rate. A position at rest is placed
+// exactly, as Play and Record start from it.
+inline constexpr int kFollowStepMs = 100;
+
+inline void FollowPosition(wxSlider* slider, int positionMs, bool moving)
 {
     if (!slider) return;
-    position = std::clamp(position, slider->GetMin(), slider->GetMax());
-    const int shown = slider->GetValue();
-    if (moving && position != slider->GetMin() && position != slider->GetMax()) {
+    positionMs = std::clamp(positionMs, slider->GetMin(), slider->GetMax());
+    if (moving && positionMs != slider->GetMin() && positionMs != slider->GetMax()) {
+        const long long step = std::llabs(static_cast<long long>(positionMs) - slider->GetValue());
         const long long span = slider->GetMax() - slider->GetMin();
         const long long pixels = std::max(1, slider->GetClientSize().x);
-        if (std::llabs(static_cast<long long>(position) - shown) * pixels < span) return;
+        if (step < kFollowStepMs || step * pixels < span) return;
     }
-    MoveSlider(slider, position);
+    MoveSlider(slider, positionMs);
 }
 
 }  // namespace view_helpers
