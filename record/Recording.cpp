@@ -21,7 +21,7 @@ namespace {
 // Longest wait of one pass of the recording loop for the next event. Timer
 // ticks, input and queued notices end the wait at once, so this only bounds
 // how long a device that stopped by itself goes unnoticed.
-constexpr unsigned long kWaitForEventMs = 25;
+constexpr unsigned long kWaitForEventMs = 100;
 
 // Makes sure an event loop is active while the recording waits (a command
 // sent from outside any loop, as a test may do, has none).
