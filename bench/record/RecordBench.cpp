@@ -84,7 +84,9 @@ public:
     {
         const char* tmp = std::getenv("TMPDIR");
         m_feed = StartFeed(tmp && *tmp ? tmp : "/tmp");
-        m_timer.Start(50);
+        // Phases are timed by the wall clock; the tick only looks at the
+        // state, and seldom, so that it adds little to what is measured.
+        m_timer.Start(250);
         m_start = Clock::now();
         m_startCpu = CpuSeconds();
     }
