@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
-jobs=$(nproc)
+jobs=${PEL_JOBS:-$(nproc)}   # PEL_JOBS: fewer when several builds share the machine
 
 scripts/ensure-packages.sh scripts/packages-build.txt scripts/packages-test.txt
 

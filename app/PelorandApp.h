@@ -8,7 +8,7 @@
 #include <wx/weakref.h>
 
 #include "app/PelorandCommandLineInfo.h"
-#include "doc/MainFrame.h"
+#include "document/MainFrame.h"
 
 class CPelorandDoc;
 class CPelorandView;

@@ -18,6 +18,9 @@
 #ifndef PELORAND_GUI_MODULE
 #define PELORAND_GUI_MODULE "pelorand-gui.so"
 #endif
+#ifndef PELORAND_MODULE_DIR_FROM_BIN
+#define PELORAND_MODULE_DIR_FROM_BIN "../lib/pelorand"
+#endif
 
 namespace {
 
@@ -63,13 +66,13 @@ std::filesystem::path ExecutableFolder()
 }
 
 // The window module sits beside the program in the build tree and in
-// ../lib/pelorand once installed.
+// the installed library folder (given relative to the program's) once installed.
 int RunWindow(int argc, char** argv, const CPelorandCommandLineInfo& info)
 {
     const auto folder = ExecutableFolder();
     std::string errors;
     for (const auto& candidate : {folder / PELORAND_GUI_MODULE,
-                                  folder / ".." / "lib" / "pelorand" / PELORAND_GUI_MODULE}) {
+                                  folder / PELORAND_MODULE_DIR_FROM_BIN / PELORAND_GUI_MODULE}) {
         if (!std::filesystem::exists(candidate))
             continue;
         // Never unloaded: the toolkit keeps state until the process ends.

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "doc/Profile.h"
-#include "doc/UserPrompts.h"
+#include "document/Profile.h"
+#include "document/UserPrompts.h"
 #include "record/AudioSourceDlg.h"
 
 void CPelorandView::OnSettingsAudioSource(wxCommandEvent&)

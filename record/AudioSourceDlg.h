@@ -8,7 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
-#include "record/Mixer.h"
+#include "platform/mixer/Mixer.h"
 
 class CAudioSourceDlg : public wxDialog {
 public:

@@ -6,8 +6,8 @@
 
 #include "core/Conversions.h"
 #include "core/FileServices.h"
-#include "doc/PelorandDoc.h"
-#include "doc/UserPrompts.h"
+#include "document/PelorandDoc.h"
+#include "document/UserPrompts.h"
 #include "platform/mci/Mci.h"
 #include "record/EditMessages.h"
 #include "view/PelorandView.h"

@@ -10,9 +10,9 @@
 #include <wx/print.h>
 #include <wx/settings.h>
 
-#include "doc/MainFrame.h"
-#include "doc/PelorandDoc.h"
-#include "doc/Profile.h"
+#include "document/MainFrame.h"
+#include "document/PelorandDoc.h"
+#include "document/Profile.h"
 #include "res/DialogBuilder.h"
 #include "res/Forms.h"
 #include "res/Resource.h"

@@ -24,7 +24,7 @@
 #include <wx/weakref.h>
 
 #include "platform/mci/Mci.h"
-#include "record/Mixer.h"
+#include "platform/mixer/Mixer.h"
 
 class CMainFrame;
 class CPelorandDoc;

@@ -2,9 +2,9 @@
 // sound command, and the end-of-play notice.
 #include "view/PelorandView.h"
 
-#include "doc/MainFrame.h"
-#include "doc/PelorandDoc.h"
-#include "doc/Profile.h"
+#include "document/MainFrame.h"
+#include "document/PelorandDoc.h"
+#include "document/Profile.h"
 #include "platform/mci/Mci.h"
 #include "res/Resource.h"
 #include "view/TimeText.h"

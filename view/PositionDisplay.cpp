@@ -8,7 +8,7 @@
 #include <wx/pen.h>
 #include <wx/settings.h>
 
-#include "doc/PelorandDoc.h"
+#include "document/PelorandDoc.h"
 #include "res/Resource.h"
 #include "view/TimeText.h"
 #include "view/ViewHelpers.h"

@@ -26,8 +26,8 @@
 
 #include "app/PelorandApp.h"
 #include "core/Conversions.h"
-#include "doc/MainFrame.h"
-#include "doc/PelorandDoc.h"
+#include "document/MainFrame.h"
+#include "document/PelorandDoc.h"
 #include "platform/mci/Mci.h"
 #include "res/Resource.h"
 #include "view/PelorandView.h"

@@ -13,7 +13,7 @@
 
 #include "app/GuiEntry.h"
 #include "app/PelorandApp.h"
-#include "doc/PelorandDoc.h"
+#include "document/PelorandDoc.h"
 #include "tests/gui/GuiHarness.h"
 
 namespace fs = std::filesystem;

@@ -12,9 +12,9 @@
 #include "app/PelorandApp.h"
 #include "app/Version.h"
 #include "core/SoundFiles.h"
-#include "doc/MainFrame.h"
-#include "doc/PelorandDoc.h"
-#include "doc/Profile.h"
+#include "document/MainFrame.h"
+#include "document/PelorandDoc.h"
+#include "document/Profile.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 

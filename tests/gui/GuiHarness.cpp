@@ -13,8 +13,8 @@
 #include <wx/slider.h>
 
 #include "app/PelorandApp.h"
-#include "doc/MainFrame.h"
-#include "doc/PelorandDoc.h"
+#include "document/MainFrame.h"
+#include "document/PelorandDoc.h"
 #include "res/Resource.h"
 #include "view/PelorandView.h"
 

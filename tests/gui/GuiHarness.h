@@ -17,7 +17,7 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 
-#include "doc/UserPrompts.h"
+#include "document/UserPrompts.h"
 
 class CMainFrame;
 class CPelorandApp;

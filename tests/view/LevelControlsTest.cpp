@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "doc/MainFrame.h"
-#include "doc/Profile.h"
-#include "platform/mixer/ScriptedMixer.h"
+#include "document/MainFrame.h"
+#include "document/Profile.h"
+#include "tests/doubles/ScriptedMixer.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 #include "tests/support/ChildProcess.h"

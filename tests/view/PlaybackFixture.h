@@ -14,7 +14,7 @@
 
 #include "core/Block.h"
 #include "core/SoundFiles.h"
-#include "doc/MainFrame.h"
+#include "document/MainFrame.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 #include "view/PelorandView.h"

@@ -6,7 +6,7 @@
 
 #include <wx/uiaction.h>
 
-#include "doc/Profile.h"
+#include "document/Profile.h"
 #include "platform/mci/MciErrors.h"
 #include "tests/view/PlaybackFixture.h"
 #include "view/TimeText.h"

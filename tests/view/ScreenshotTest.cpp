@@ -9,8 +9,8 @@
 #include <wx/gdicmn.h>
 
 #include "app/AboutDlg.h"
-#include "doc/MainFrame.h"
-#include "doc/PelorandDoc.h"
+#include "document/MainFrame.h"
+#include "document/PelorandDoc.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "MciTestSupport.h"
-#include "platform/audio/VirtualAudio.h"
+#include "tests/doubles/VirtualAudio.h"
 #include "platform/mci/MciEngine.h"
 #include "platform/mci/MciErrors.h"
 

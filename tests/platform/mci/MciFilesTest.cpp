@@ -9,7 +9,7 @@
 
 #include "MciTestSupport.h"
 #include "core/G711.h"
-#include "platform/audio/VirtualAudio.h"
+#include "tests/doubles/VirtualAudio.h"
 #include "platform/mci/MciEngine.h"
 #include "platform/mci/MciErrors.h"
 

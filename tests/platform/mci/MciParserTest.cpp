@@ -5,7 +5,7 @@
 #include <set>
 
 #include "MciTestSupport.h"
-#include "platform/audio/VirtualAudio.h"
+#include "tests/doubles/VirtualAudio.h"
 #include "platform/mci/MciEngine.h"
 #include "platform/mci/MciErrors.h"
 

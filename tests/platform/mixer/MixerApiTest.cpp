@@ -1,6 +1,6 @@
 // The mixer functions' checks of handles and records, on a scripted device.
 #include "platform/mixer/MixerApi.h"
-#include "platform/mixer/ScriptedMixer.h"
+#include "tests/doubles/ScriptedMixer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (tests/env/private-session.sh): inputs pel_mic "Microphone" and pel_line
 // "Line In", default output pel_out.
 #include "platform/mixer/MixerApi.h"
-#include "record/Mixer.h"
+#include "platform/mixer/Mixer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include "core/Conversions.h"
 #include "core/FileServices.h"
 #include "core/SoundFiles.h"
-#include "doc/FormatChooser.h"
-#include "doc/PelorandDoc.h"
-#include "doc/Profile.h"
-#include "doc/SoundFileDialog.h"
-#include "doc/UserPrompts.h"
+#include "document/FormatChooser.h"
+#include "document/PelorandDoc.h"
+#include "document/Profile.h"
+#include "document/SoundFileDialog.h"
+#include "document/UserPrompts.h"
 
 namespace {
 

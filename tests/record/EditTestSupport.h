@@ -20,7 +20,7 @@
 #include "app/PelorandApp.h"
 #include "core/G711.h"
 #include "core/SoundFiles.h"
-#include "doc/PelorandDoc.h"
+#include "document/PelorandDoc.h"
 #include "platform/mci/Mci.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"

@@ -1,9 +1,9 @@
 // CMixer against a scripted mixer device: which lines and controls it finds,
 // which requests it makes in which order, and how handles are shared and
 // closed.
-#include "record/Mixer.h"
+#include "platform/mixer/Mixer.h"
 
-#include "platform/mixer/ScriptedMixer.h"
+#include "tests/doubles/ScriptedMixer.h"
 #include "tests/support/ScriptedLines.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
-#include "doc/MainFrame.h"
-#include "doc/PelorandDoc.h"
+#include "document/MainFrame.h"
+#include "document/PelorandDoc.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 #include "tests/gui/GuiHarness.h"

@@ -6,7 +6,7 @@
 
 #include "core/Block.h"
 #include "record/EditMessages.h"
-#include "tests/record/ui/EditTestSupport.h"
+#include "tests/record/EditTestSupport.h"
 
 using namespace edit_test;
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "doc/PelorandDoc.h"
-#include "doc/Profile.h"
-#include "doc/SoundFileDialog.h"
+#include "document/PelorandDoc.h"
+#include "document/Profile.h"
+#include "document/SoundFileDialog.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 

@@ -7,8 +7,8 @@
 #include <wx/choice.h>
 
 #include "core/SoundFiles.h"
-#include "doc/FormatChooser.h"
-#include "doc/PelorandDoc.h"
+#include "document/FormatChooser.h"
+#include "document/PelorandDoc.h"
 #include "tests/gui/GuiHarness.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/SoundFiles.h"
-#include "doc/FormatChooser.h"
-#include "doc/MainFrame.h"
-#include "doc/PelorandDoc.h"
+#include "document/FormatChooser.h"
+#include "document/MainFrame.h"
+#include "document/PelorandDoc.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 #include "view/PelorandView.h"

@@ -1,4 +1,4 @@
-#include "doc/Profile.h"
+#include "document/Profile.h"
 
 #include <wx/config.h>
 #include <wx/fileconf.h>

@@ -12,8 +12,8 @@
 #include "app/PelorandApp.h"
 #include "core/FileServices.h"
 #include "core/SoundFiles.h"
-#include "doc/MainFrame.h"
-#include "doc/PelorandDoc.h"
+#include "document/MainFrame.h"
+#include "document/PelorandDoc.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 

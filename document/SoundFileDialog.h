@@ -8,7 +8,7 @@
 #include <wx/string.h>
 #include <wx/window.h>
 
-#include "doc/UserPrompts.h"
+#include "document/UserPrompts.h"
 
 // The classic dialog flags the callers pass.
 inline constexpr long OFN_OVERWRITEPROMPT = 0x2;   // ask before replacing a file

@@ -1,4 +1,4 @@
-#include "doc/SoundFileDialog.h"
+#include "document/SoundFileDialog.h"
 
 #include <climits>
 
@@ -7,7 +7,7 @@
 #include <wx/filename.h>
 #include <wx/tokenzr.h>
 
-#include "doc/Profile.h"
+#include "document/Profile.h"
 
 namespace {
 

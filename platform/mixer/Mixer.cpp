@@ -1,4 +1,4 @@
-#include "record/Mixer.h"
+#include "platform/mixer/Mixer.h"
 
 #include <array>
 #include <cstring>

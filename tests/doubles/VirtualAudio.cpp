@@ -1,4 +1,4 @@
-#include "platform/audio/VirtualAudio.h"
+#include "tests/doubles/VirtualAudio.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "doc/MainFrame.h"
+#include "document/MainFrame.h"
 #include "record/EditMessages.h"
-#include "tests/record/ui/EditTestSupport.h"
+#include "tests/record/EditTestSupport.h"
 
 using namespace edit_test;
 

@@ -1,4 +1,4 @@
-#include "doc/UserPrompts.h"
+#include "document/UserPrompts.h"
 
 #include <wx/app.h>
 #include <wx/filedlg.h>

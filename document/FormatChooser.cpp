@@ -1,4 +1,4 @@
-#include "doc/FormatChooser.h"
+#include "document/FormatChooser.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,7 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "doc/UserPrompts.h"
+#include "document/UserPrompts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "doc/MainFrame.h"
+#include "document/MainFrame.h"
 
 #include <wx/artprov.h>
 #include <wx/bmpbndl.h>
@@ -8,8 +8,8 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
-#include "doc/PelorandDoc.h"
-#include "doc/UserPrompts.h"
+#include "document/PelorandDoc.h"
+#include "document/UserPrompts.h"
 #include "res/Icons.h"
 #include "res/Menus.h"
 #include "res/Resource.h"

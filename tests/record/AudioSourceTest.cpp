@@ -14,8 +14,8 @@
 
 #include <wx/button.h>
 
-#include "doc/Profile.h"
-#include "platform/mixer/ScriptedMixer.h"
+#include "document/Profile.h"
+#include "tests/doubles/ScriptedMixer.h"
 #include "record/AudioSourceDlg.h"
 #include "res/Forms.h"
 #include "res/Resource.h"

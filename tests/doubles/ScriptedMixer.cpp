@@ -1,4 +1,4 @@
-#include "platform/mixer/ScriptedMixer.h"
+#include "tests/doubles/ScriptedMixer.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "doc/PelorandDoc.h"
+#include "document/PelorandDoc.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 
 #include "core/FileServices.h"
 #include "core/SoundFiles.h"
-#include "doc/UserPrompts.h"
+#include "document/UserPrompts.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 
