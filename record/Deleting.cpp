@@ -36,13 +36,13 @@ unsigned long CutAndSave(CPelorandView& view, const std::string& source,
 // The steps both delete commands share; only the worker differs.
 void DeleteAtPosition(CPelorandView& view, DeleteWorker worker)
 {
-    if (!view.m_bCanPlay || !view.m_bCanSave || view.m_nLength == 0 || view.m_nDeviceID == 0)
+    if (!view.CanPlay() || !view.CanSave() || view.GetLength() == 0 || view.GetOpenDevice() == 0)
         return;
     std::string position;
     view.SendMci("status snd position", position);
     std::string reply;
     view.SendMci("close snd", reply);
-    view.m_nDeviceID = 0;
+    view.SetOpenDevice(0);
 
     CPelorandDoc* doc = view.GetDocument();
     if (!doc) return;
@@ -60,13 +60,7 @@ void DeleteAtPosition(CPelorandView& view, DeleteWorker worker)
     }
 
     doc->SetWorkFile(target);
-    view.m_nLength = view.GetSoundLength(doc->GetWorkPath());
-    if (view.m_bCanPlay && view.m_sliderPosition) {
-        view.m_sliderPosition->Enable(view.m_nLength != 0);
-        view.m_sliderPosition->SetRange(0, static_cast<int>(view.m_nLength));
-        view.m_sliderPosition->SetValue(0);
-        view.m_sliderPosition->Refresh();
-    }
+    view.ReloadSoundLength(true);
     doc->SetModifiedFlag(true);
 }
 

@@ -51,15 +51,15 @@ void ShowError(const wxString& text) { AppMessageBox(text, wxOK | wxICON_ERROR);
 
 void CPelorandView::OnSoundRecord(wxCommandEvent&)
 {
-    if (!m_bCanPlay || !m_bCanSave || !m_bCanRecord) return;
+    if (!CanPlay() || !CanSave() || !CanRecord()) return;
     CPelorandDoc* doc = GetDocument();
     if (!doc) return;
 
     std::string reply;
-    if (m_nDeviceID != 0) {
+    if (GetOpenDevice() != 0) {
         SendMci("stop snd", reply);
         SendMci("close snd", reply);
-        m_nDeviceID = 0;
+        SetOpenDevice(0);
     }
 
     const std::string source = doc->GetWorkPath();
@@ -82,7 +82,7 @@ void CPelorandView::OnSoundRecord(wxCommandEvent&)
     StartPlayTimer();
     doc->SetRecording(true);
     SetRecordingMeters(true);   // the input's meter shows what is recorded
-    const int position = m_sliderPosition ? m_sliderPosition->GetValue() : 0;
+    const int position = GetSliderPosition();
     const unsigned long error = RecordIntoFile(source, std::to_string(position), target);
 
     const bool windowExists = GetForm() != nullptr;
@@ -105,12 +105,7 @@ void CPelorandView::OnSoundRecord(wxCommandEvent&)
     }
 
     if (!source.empty()) doc->SetWorkFile(target);
-    m_nLength = GetSoundLength(doc->GetWorkPath());
-    if (m_bCanPlay && m_sliderPosition) {
-        m_sliderPosition->Enable(m_nLength != 0);
-        m_sliderPosition->SetRange(0, static_cast<int>(m_nLength));
-        m_sliderPosition->Refresh();
-    }
+    ReloadSoundLength(false);
     doc->SetModifiedFlag(true);
 }
 
@@ -122,15 +117,9 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
     unsigned long error =
         SendMci("open " + MciQuotePath(source) + " type waveaudio alias sndtemp", reply);
     if (error != 0) return error;
-    m_nDeviceID = static_cast<std::uint32_t>(std::atoi(reply.c_str()));
+    SetOpenDevice(static_cast<std::uint32_t>(std::atoi(reply.c_str())));
 
-    CPelorandDoc* doc = GetDocument();
-    m_nLength = GetSoundLength(doc ? doc->GetWorkPath() : std::string());
-    if (m_bCanPlay && m_sliderPosition) {
-        m_sliderPosition->Enable(m_nLength != 0);
-        m_sliderPosition->SetRange(0, static_cast<int>(m_nLength));
-        m_sliderPosition->Refresh();
-    }
+    ReloadSoundLength(false);
 
     std::string record = "record sndtemp";
     if (!position.empty()) record += " from " + position;
@@ -138,7 +127,7 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
     error = SendMci(record, reply);
     if (error != 0) {
         SendMci("close sndtemp", reply);
-        m_nDeviceID = 0;
+        SetOpenDevice(0);
         return error;
     }
 
@@ -147,10 +136,10 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
     // next event instead of polling the device flat out.
     {
         ActiveEventLoop loop;
-        while (m_nPlayTimer != 0) {
+        while (IsPlayTimerRunning()) {
             if (SendMci("status sndtemp mode", reply) != 0 || reply != MCI_MODE_RECORDING) break;
             PumpMessages();
-            if (m_nPlayTimer == 0) break;
+            if (!IsPlayTimerRunning()) break;
             loop.WaitForEvent(kWaitForEventMs);
         }
     }
@@ -158,10 +147,11 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
     error = SendMci("save sndtemp " + MciQuotePath(target), reply);
     if (error != 0) {
         SendMci("close sndtemp", reply);
-        m_nDeviceID = 0;
+        SetOpenDevice(0);
         return error;
     }
-    m_nDeviceID = 0;
+    // The recorded sound is in a file the document has not adopted yet.
+    SetOpenDevice(0);
     m_nLength = 0;
     return SendMci("close sndtemp", reply);
 }

@@ -194,13 +194,7 @@ void CPelorandView::OnInitialUpdate()
     if (m_bCanPlay) {
         SendMci("close all", reply);
         m_nDeviceID = 0;
-        m_nLength = GetSoundLength(GetDocument() ? GetDocument()->GetWorkPath() : std::string());
-        if (m_sliderPosition) {
-            m_sliderPosition->Enable(m_nLength != 0);
-            m_sliderPosition->SetRange(0, static_cast<int>(m_nLength));
-            m_sliderPosition->SetValue(0);
-            m_sliderPosition->Refresh();
-        }
+        ReloadSoundLength(true);
     } else if (m_sliderPosition) {
         m_sliderPosition->Disable();
     }
@@ -218,26 +212,41 @@ void CPelorandView::OnUpdate(wxView*, wxObject* hintObject)
         if (!m_bCanPlay) return;
         SendMci("close all", reply);
         m_nDeviceID = 0;
-        m_nLength = GetSoundLength(GetDocument() ? GetDocument()->GetWorkPath() : std::string());
-        if (m_sliderPosition) {
-            m_sliderPosition->Enable(m_nLength != 0);
-            m_sliderPosition->SetRange(0, static_cast<int>(m_nLength));
-            m_sliderPosition->Refresh();
-        }
+        ReloadSoundLength(false);
         break;
     case HINT_RELEASE_SOUND:
         SendMci("close all", reply);
         m_nDeviceID = 0;
-        if (m_bCanPlay && m_sliderPosition) {
-            m_sliderPosition->SetRange(0, static_cast<int>(m_nLength));
-            m_sliderPosition->SetValue(0);
-            m_sliderPosition->Refresh();
-        }
+        if (m_bCanPlay) SpanPositionSlider(true);
         break;
     default:
         break;
     }
 }
+
+void CPelorandView::ApplySoundLength(std::uint32_t length, bool rewind)
+{
+    m_nLength = length;
+    if (!m_bCanPlay || !m_sliderPosition) return;
+    m_sliderPosition->Enable(m_nLength != 0);
+    SpanPositionSlider(rewind);
+}
+
+void CPelorandView::ReloadSoundLength(bool rewind)
+{
+    const CPelorandDoc* doc = GetDocument();
+    ApplySoundLength(GetSoundLength(doc ? doc->GetWorkPath() : std::string()), rewind);
+}
+
+void CPelorandView::SpanPositionSlider(bool rewind)
+{
+    if (!m_sliderPosition) return;
+    m_sliderPosition->SetRange(0, static_cast<int>(m_nLength));
+    if (rewind) m_sliderPosition->SetValue(0);
+    m_sliderPosition->Refresh();   // GTK may otherwise leave the thumb drawn where it was
+}
+
+int CPelorandView::GetSliderPosition() const { return m_sliderPosition ? m_sliderPosition->GetValue() : 0; }
 
 void CPelorandView::OnDestroy()
 {

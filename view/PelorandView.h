@@ -80,11 +80,32 @@ public:
     void OnPrint(wxDC* dc, wxObject* info) override;
     void OnEndPrinting(wxDC* dc);
 
+    // What the sound commands know of the sound server and the sound.
+    bool CanPlay() const { return m_bCanPlay; }
+    bool CanSave() const { return m_bCanSave; }
+    bool CanRecord() const { return m_bCanRecord; }
+    // Milliseconds; 0: no playable sound.
+    std::uint32_t GetLength() const { return m_nLength; }
+    // The new length of the sound: the position slider spans it and is
+    // enabled when there is something to play; `rewind` puts its thumb at 0.
+    void ApplySoundLength(std::uint32_t length, bool rewind);
+    // The same with the length of the document's working file.
+    void ReloadSoundLength(bool rewind);
+    // The slider's position, in milliseconds: where Play, Record and the
+    // cuts start from.
+    int GetSliderPosition() const;
+    // The device id of "snd" or "sndtemp" while one is open; 0 when none.
+    // Notices of any other device are stale.
+    std::uint32_t GetOpenDevice() const { return m_nDeviceID; }
+    void SetOpenDevice(std::uint32_t deviceId) { m_nDeviceID = deviceId; }
+    bool IsAutoRewind() const { return m_bAutoRewind; }
+
     // Timers, keeping m_nPlayTimer / m_nMeterTimer at their ids while running.
     void StartPlayTimer();
     void KillPlayTimer();
     void StartMeterTimer();
     void KillMeterTimer();
+    bool IsPlayTimerRunning() const { return m_nPlayTimer != 0; }
 
     // Status panes of the main frame by id (ID_INDICATOR_...).
     wxString GetPaneText(int paneId) const;
@@ -126,8 +147,6 @@ public:
     void SetRecordingMeters(bool recording);
     void UpdateMetering();
     void OnFrameActivate(wxActivateEvent& event);
-    bool m_bFrameActive = false;
-    bool m_bRecordingMeters = false;
 
     // Recording (record/Recording.cpp).
     void OnSoundRecord(wxCommandEvent& event);
@@ -146,6 +165,19 @@ public:
     void OnFilePrint(wxCommandEvent& event);
     void OnFilePrintDirect(wxCommandEvent& event);
     void OnFilePrintPreview(wxCommandEvent& event);
+
+private:
+    // Tests look at the controls and the mixer bindings.
+    friend struct ViewTestAccess;
+
+    // Sound-thread notices, re-posted to the UI thread.
+    void OnMciNotify(unsigned flags, unsigned deviceId) override;
+    void OnMixerControlChange(HMIXER mixer, DWORD controlId) override;
+    void CreateForm(wxWindow* parent);
+    // Slider and position pane back at 0 (view/Playback.cpp).
+    void ShowStart();
+    // The slider's range to the length, without enabling it.
+    void SpanPositionSlider(bool rewind);
 
     // The form's controls, in the order they are bound.
     wxSlider* m_sliderOutVolume = nullptr;      // 1005
@@ -177,14 +209,11 @@ public:
     DWORD m_nOutPeakCtrl = NO_MIXER_ID;
     LONG m_nOutPeakMax = 0;
 
+    bool m_bFrameActive = false;
+    bool m_bRecordingMeters = false;
+
     wxTimer m_playTimer;
     wxTimer m_meterTimer;
-
-private:
-    // Sound-thread notices, re-posted to the UI thread.
-    void OnMciNotify(unsigned flags, unsigned deviceId) override;
-    void OnMixerControlChange(HMIXER mixer, DWORD controlId) override;
-    void CreateForm(wxWindow* parent);
 
     wxWeakRef<wxWindow> m_form;
 

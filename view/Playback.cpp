@@ -23,18 +23,10 @@ std::string SndtempMode(CPelorandView& view) { return Ask(view, "status sndtemp 
 
 bool IsRecording(CPelorandView& view) { return SndtempMode(view) == MCI_MODE_RECORDING; }
 
-// Back to the start: the pane says so at once, or a tenth left there by a
-// pause in the first second would stay under the same-second rule.
-void ShowStart(CPelorandView& view)
-{
-    MoveSlider(view.m_sliderPosition, 0);
-    view.SetPaneText(ID_INDICATOR_POSITION, wxString::FromUTF8(TimeTextWithTenths(0)));
-}
-
 bool PlayEnabled(CPelorandView& view)
 {
-    if (!view.m_bCanPlay || view.m_nLength == 0) return false;
-    if (view.m_nDeviceID == 0) return true;
+    if (!view.CanPlay() || view.GetLength() == 0) return false;
+    if (view.GetOpenDevice() == 0) return true;
     const bool playing = SndMode(view) == MCI_MODE_PLAYING;
     const bool recording = IsRecording(view);
     return !playing && !recording;
@@ -42,11 +34,19 @@ bool PlayEnabled(CPelorandView& view)
 
 bool PauseEnabled(CPelorandView& view)
 {
-    return view.m_bCanPlay && view.m_nLength != 0 && view.m_nDeviceID != 0 &&
+    return view.CanPlay() && view.GetLength() != 0 && view.GetOpenDevice() != 0 &&
            SndMode(view) == MCI_MODE_PLAYING;
 }
 
 }  // namespace
+
+// Back to the start: the pane says so at once, or a tenth left there by a
+// pause in the first second would stay under the same-second rule.
+void CPelorandView::ShowStart()
+{
+    MoveSlider(m_sliderPosition, 0);
+    SetPaneText(ID_INDICATOR_POSITION, wxString::FromUTF8(TimeTextWithTenths(0)));
+}
 
 void CPelorandView::OnSoundPlay(wxCommandEvent&)
 {
@@ -96,14 +96,14 @@ void CPelorandView::OnSoundStop(wxCommandEvent&)
             SendMci("seek sndtemp to 0", reply);
         }
     }
-    ShowStart(*this);
+    ShowStart();
 }
 
 void CPelorandView::OnSoundRewind(wxCommandEvent&)
 {
     std::string reply;
     SendMci("seek snd to 0", reply);
-    ShowStart(*this);
+    ShowStart();
 }
 
 void CPelorandView::OnSettingsAutoRewind(wxCommandEvent&)
@@ -206,7 +206,7 @@ void CPelorandView::OnMciNotify(wxThreadEvent& event)
         MoveSlider(m_sliderPosition, static_cast<int>(ReplyNumber(ended)));
     SendMci("close snd", reply);
     if (SendMci("status sndtemp mode", reply) != 0) m_nDeviceID = 0;
-    if (rewind) ShowStart(*this);
+    if (rewind) ShowStart();
 
     if (CMainFrame* frame = GetMainFrame())
         if (wxWindow* toolbar = frame->FindWindow(AFX_IDW_TOOLBAR)) toolbar->Refresh(true);

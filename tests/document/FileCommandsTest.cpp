@@ -145,8 +145,8 @@ TEST_F(FileCommandsTest, ImportTakesTheLawFromTheExtensionAndMakesAnUnsavedSound
         const auto data = ReadWaveData(work);
         ASSERT_TRUE(data);
         EXPECT_EQ(std::string(data->bytes().begin(), data->bytes().end()), Reversed(raw));
-        if (session.View()->m_bCanPlay) {
-            EXPECT_EQ(session.View()->m_nLength, 128u);
+        if (session.View()->CanPlay()) {
+            EXPECT_EQ(session.View()->GetLength(), 128u);
         }
     }
 
@@ -181,8 +181,8 @@ TEST_F(FileCommandsTest, ImportOverUnsavedEditsAnsweredNoTakesTheWorkingCopysFil
     EXPECT_EQ(Doc().GetTitle(), "Sound");
     EXPECT_TRUE(Doc().IsModified());
     EXPECT_EQ(gui::ReadBytes(wave), waveBytes);
-    if (session.View()->m_bCanPlay) {
-        EXPECT_EQ(session.View()->m_nLength, 256u);
+    if (session.View()->CanPlay()) {
+        EXPECT_EQ(session.View()->GetLength(), 256u);
     }
 }
 
@@ -346,8 +346,8 @@ TEST_F(FileCommandsTest, ConvertToEachFormatShowsItInThePane)
         EXPECT_TRUE(Doc().IsModified());
         EXPECT_EQ(Doc().GetPathName(), mono.string());
         EXPECT_EQ(gui::ReadBytes(mono), monoBytes);   // never converted in place
-        if (session.View()->m_bCanPlay) {
-            EXPECT_EQ(session.View()->m_nLength, 500u);
+        if (session.View()->CanPlay()) {
+            EXPECT_EQ(session.View()->GetLength(), 500u);
         }
     }
     EXPECT_TRUE(session.prompts.messages.empty());

@@ -20,6 +20,7 @@
 #include "res/Forms.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
+#include "tests/gui/ViewTestAccess.h"
 #include "tests/support/ScriptedLines.h"
 #include "tests/support/SoundServer.h"
 #include "view/PelorandView.h"
@@ -170,21 +171,21 @@ TEST_F(AudioSourceTest, OkSelectsTheInputStoresItAndRebindsTheRecordingColumn)
     Shell("pactl set-source-volume pel_mic 50000");
     Shell("pactl set-source-volume pel_line 20000");
     Start();
-    ASSERT_EQ(view->m_staticInName->GetLabelText(), "Microphone");
+    ASSERT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Microphone");
 
     RunAudioSource(session, [](CAudioSourceDlg& dialog) { Choose(dialog, "Line In"); });
 
     const DWORD line = lineIds.at("Line In");
     EXPECT_EQ(Shell("pactl get-default-source"), "pel_line");
     EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, -1), static_cast<int>(line));
-    EXPECT_EQ(view->m_nSrcLine, line);
-    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Line In");
-    EXPECT_EQ(view->m_nInVolumeCtrl, lineVolume.dwControlID);
-    EXPECT_EQ(view->m_nInPeakCtrl, linePeak.dwControlID);
-    EXPECT_EQ(view->m_sliderInVolume->GetValue(), 65535 - 20000);
+    EXPECT_EQ(ViewTestAccess::SourceLine(*view), line);
+    EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Line In");
+    EXPECT_EQ(ViewTestAccess::InVolumeControl(*view), lineVolume.dwControlID);
+    EXPECT_EQ(ViewTestAccess::InPeakControl(*view), linePeak.dwControlID);
+    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 65535 - 20000);
 
     // The recording slider now works on the line input only.
-    gui::DragSlider(*view->m_sliderInVolume, 0);
+    gui::DragSlider(*ViewTestAccess::InVolumeSlider(*view), 0);
     EXPECT_TRUE(session.WaitFor([] { return ServerVolume("source", "pel_line") == 65536; }));
     EXPECT_EQ(ServerVolume("source", "pel_mic"), 50000);
 
@@ -195,24 +196,24 @@ TEST_F(AudioSourceTest, OkSelectsTheInputStoresItAndRebindsTheRecordingColumn)
     Shell("pactl set-default-source pel_mic");
     session.Stop();
     Start();
-    EXPECT_EQ(view->m_nSrcLine, line);
-    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Line In");
+    EXPECT_EQ(ViewTestAccess::SourceLine(*view), line);
+    EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Line In");
     EXPECT_EQ(Shell("pactl get-default-source"), "pel_line");
 }
 
 TEST_F(AudioSourceTest, CancelChangesNothing)
 {
     Start();
-    const DWORD before = view->m_nInVolumeCtrl;
+    const DWORD before = ViewTestAccess::InVolumeControl(*view);
     RunAudioSource(session, [](CAudioSourceDlg& dialog) {
         dialog.m_combo->SetStringSelection("Line In");
         Click(dialog, wxID_CANCEL);
     });
     EXPECT_EQ(Shell("pactl get-default-source"), "pel_mic");
     EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, 12345), 12345);
-    EXPECT_EQ(view->m_nSrcLine, lineIds.at("Microphone"));
-    EXPECT_EQ(view->m_nInVolumeCtrl, before);
-    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Microphone");
+    EXPECT_EQ(ViewTestAccess::SourceLine(*view), lineIds.at("Microphone"));
+    EXPECT_EQ(ViewTestAccess::InVolumeControl(*view), before);
+    EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Microphone");
 }
 
 // ---- on a scripted mixer device --------------------------------------------
@@ -296,7 +297,7 @@ TEST_F(ScriptedAudioSourceTest, WithoutInputsOkIsDisabledAndCancelCloses)
         SCOPED_TRACE(items ? "a selector without items" : "no selector");
         BuildDevice(script, items);
         Start();
-        const DWORD before = view->m_nSrcLine;
+        const DWORD before = ViewTestAccess::SourceLine(*view);
         bool filled = true;
         const Shown shown = RunAudioSource(session, [&](CAudioSourceDlg& dialog) {
             filled = dialog.OnInitDialog();
@@ -309,7 +310,7 @@ TEST_F(ScriptedAudioSourceTest, WithoutInputsOkIsDisabledAndCancelCloses)
         EXPECT_FALSE(shown.okEnabled);
         EXPECT_EQ(filled, items.has_value());
         EXPECT_FALSE(Wrote());
-        EXPECT_EQ(view->m_nSrcLine, before);
+        EXPECT_EQ(ViewTestAccess::SourceLine(*view), before);
         EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, 12345), 12345);
         session.Stop();
     }
@@ -321,16 +322,16 @@ TEST_F(ScriptedAudioSourceTest, OkShowsTheItemTextAndWritesTheSelector)
                                                    {kLineLine, MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line Item"}});
     script.SetValues(kLineVolume, {15000});
     Start();
-    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Mic Long Name");   // the line's own name at start-up
+    EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Mic Long Name");   // the line's own name at start-up
 
     RunAudioSource(session, [](CAudioSourceDlg& dialog) { Choose(dialog, "Line Item"); });
     EXPECT_EQ(script.Values(kSelector), (std::vector<DWORD>{0, 1}));
-    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Line Item");
-    EXPECT_EQ(view->m_nSrcLine, kLineLine);
-    EXPECT_EQ(view->m_nInVolumeCtrl, kLineVolume);
-    EXPECT_EQ(view->m_sliderInVolume->GetValue(), 65535 - 15000);
+    EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Line Item");
+    EXPECT_EQ(ViewTestAccess::SourceLine(*view), kLineLine);
+    EXPECT_EQ(ViewTestAccess::InVolumeControl(*view), kLineVolume);
+    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 65535 - 15000);
     // The line has no meter: the meter stays bound as it was.
-    EXPECT_EQ(view->m_nInPeakCtrl, NO_MIXER_ID);
+    EXPECT_EQ(ViewTestAccess::InPeakControl(*view), NO_MIXER_ID);
 }
 
 }  // namespace

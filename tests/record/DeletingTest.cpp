@@ -36,7 +36,7 @@ protected:
     {
         AppTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(View().m_bCanSave);
+        ASSERT_TRUE(View().CanSave());
     }
 };
 
@@ -72,12 +72,12 @@ TEST_F(DeletingTest, CutsAtThePausedPositionIntoAWorkingCopy)
                                               : Stretch(old.bytes, 0, paused, kBytesPerMs);
         EXPECT_EQ(wave.bytes, expected);
         const int length = row.keepsTheEnd ? 6000 - paused : paused;
-        EXPECT_EQ(static_cast<int>(View().m_nLength), length);
-        EXPECT_EQ(View().m_sliderPosition->GetMax(), length);
-        EXPECT_EQ(View().m_sliderPosition->GetValue(), 0);
+        EXPECT_EQ(static_cast<int>(View().GetLength()), length);
+        EXPECT_EQ(ViewTestAccess::PositionSlider(View())->GetMax(), length);
+        EXPECT_EQ(ViewTestAccess::PositionSlider(View())->GetValue(), 0);
         EXPECT_TRUE(Doc().IsModified());
         EXPECT_EQ(Doc().m_wfx.wFormatTag, WAVE_FORMAT_PCM);
-        EXPECT_EQ(View().m_nDeviceID, 0u);
+        EXPECT_EQ(View().GetOpenDevice(), 0u);
         EXPECT_EQ(Ask("status snd mode"), "") << "playback is closed";
         Doc().Modify(false);   // the next open asks no question
     }
@@ -94,7 +94,7 @@ TEST_F(DeletingTest, ASecondCutWorksOnTheFirstsWorkingCopyAndSaveKeepsTheRest)
     const std::string first = Doc().m_strWorkFile;
     ASSERT_FALSE(first.empty());
     const Wave firstWave = ReadWave(first);
-    const int firstLength = static_cast<int>(View().m_nLength);
+    const int firstLength = static_cast<int>(View().GetLength());
 
     const int paused = PlayAndPauseAfter(session, 1000);   // from the slider, at 0
     ASSERT_LT(paused, firstLength);
@@ -105,7 +105,7 @@ TEST_F(DeletingTest, ASecondCutWorksOnTheFirstsWorkingCopyAndSaveKeepsTheRest)
     EXPECT_NE(second, first);
     EXPECT_FALSE(fs::exists(first)) << "the first working copy goes when the second is adopted";
     EXPECT_EQ(ReadWave(second).bytes, Stretch(firstWave.bytes, 0, paused, kBytesPerMs));
-    EXPECT_EQ(static_cast<int>(View().m_nLength), paused);
+    EXPECT_EQ(static_cast<int>(View().GetLength()), paused);
     EXPECT_EQ(gui::ReadBytes(user), userBytes);
     EXPECT_TRUE(session.prompts.messages.empty());
 
@@ -120,7 +120,7 @@ TEST_F(DeletingTest, AFailingCutShowsTheDevicesErrorAndChangesNothing)
     const fs::path user = WriteRampWave(folder / "gone.wav", 3000);
     Open(session, user);
     PlayAndPauseAfter(session, 500);
-    const int slider = View().m_sliderPosition->GetValue();
+    const int slider = ViewTestAccess::PositionSlider(View())->GetValue();
     const unsigned long openError = RemoveWhileOpen(user);
     ASSERT_NE(openError, 0u);
 
@@ -132,10 +132,10 @@ TEST_F(DeletingTest, AFailingCutShowsTheDevicesErrorAndChangesNothing)
     EXPECT_TRUE(Doc().m_strWorkFile.empty());
     EXPECT_EQ(Doc().GetWorkPath(), user.string());
     EXPECT_FALSE(Doc().IsModified());
-    EXPECT_EQ(View().m_nLength, 3000u);
-    EXPECT_EQ(View().m_sliderPosition->GetValue(), slider);
-    EXPECT_EQ(View().m_sliderPosition->GetMax(), 3000);
-    EXPECT_EQ(View().m_nDeviceID, 0u) << "the paused playback is gone";
+    EXPECT_EQ(View().GetLength(), 3000u);
+    EXPECT_EQ(ViewTestAccess::PositionSlider(View())->GetValue(), slider);
+    EXPECT_EQ(ViewTestAccess::PositionSlider(View())->GetMax(), 3000);
+    EXPECT_EQ(View().GetOpenDevice(), 0u) << "the paused playback is gone";
     EXPECT_TRUE(TempFiles().empty()) << "the unused target is removed";
 }
 

@@ -24,6 +24,7 @@
 #include "platform/mci/Mci.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
+#include "tests/gui/ViewTestAccess.h"
 #include "tests/support/ChildProcess.h"
 #include "view/PelorandView.h"
 
@@ -82,7 +83,7 @@ inline void RecordFor(gui::AppSession& session, int recordMs,
 {
     const auto limit = std::chrono::steady_clock::now() + 20s;
     bool started = false, stopped = false, looked = false;
-    const int from = session.View()->m_sliderPosition->GetValue();   // where it records from
+    const int from = ViewTestAccess::PositionSlider(*session.View())->GetValue();   // where it records from
     wxTimer watcher;
     watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         if (stopped) return;

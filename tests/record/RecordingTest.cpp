@@ -21,7 +21,7 @@ protected:
     {
         AppTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(View().m_bCanRecord && View().m_bCanSave);
+        ASSERT_TRUE(View().CanRecord() && View().CanSave());
     }
 };
 
@@ -66,16 +66,16 @@ TEST_F(RecordingTest, IntoANewDocumentGivesAModifiedPcmWorkingCopy)
                                Row{ID_FILE_OPEN, false}})
             EXPECT_EQ(session.IsEnabled(row.id), row.enabled) << row.id;
         EXPECT_TRUE(Doc().m_bRecording);
-        EXPECT_TRUE(View().m_bRecordingMeters) << "the input is metered while recording";
+        EXPECT_TRUE(ViewTestAccess::RecordingMeters(View())) << "the input is metered while recording";
         session.Frame()->Close();
     });
     feed.Stop();
 
     ASSERT_NE(session.Frame(), nullptr) << "the window closed during the recording";
     EXPECT_FALSE(Doc().m_bRecording);
-    EXPECT_FALSE(View().m_bRecordingMeters);
-    EXPECT_EQ(View().m_nPlayTimer, 0u);
-    EXPECT_EQ(View().m_nDeviceID, 0u);
+    EXPECT_FALSE(ViewTestAccess::RecordingMeters(View()));
+    EXPECT_FALSE(ViewTestAccess::PlayTimerRunning(View()));
+    EXPECT_EQ(View().GetOpenDevice(), 0u);
     ASSERT_FALSE(Doc().m_strWorkFile.empty());
     EXPECT_EQ(fs::path(Doc().m_strWorkFile).parent_path(), gui::TempFolder());
     EXPECT_TRUE(Doc().GetPathName().empty());
@@ -93,10 +93,10 @@ TEST_F(RecordingTest, IntoANewDocumentGivesAModifiedPcmWorkingCopy)
     EXPECT_GE(ShareDominatedBy(wave.samples, 300, 1400, kFedToneHz, kOldToneHz), 0.8);
 
     // The slider covers the new sound and stands where Stop put it.
-    EXPECT_EQ(static_cast<int>(View().m_nLength), wave.LengthMs());
-    EXPECT_EQ(View().m_sliderPosition->GetMax(), wave.LengthMs());
-    EXPECT_EQ(View().m_sliderPosition->GetValue(), 0);
-    EXPECT_TRUE(View().m_sliderPosition->IsEnabled());
+    EXPECT_EQ(static_cast<int>(View().GetLength()), wave.LengthMs());
+    EXPECT_EQ(ViewTestAccess::PositionSlider(View())->GetMax(), wave.LengthMs());
+    EXPECT_EQ(ViewTestAccess::PositionSlider(View())->GetValue(), 0);
+    EXPECT_TRUE(ViewTestAccess::PositionSlider(View())->IsEnabled());
     EXPECT_EQ(TempFiles().size(), 1u) << "only the working copy";
     EXPECT_TRUE(session.prompts.messages.empty());
 }
@@ -106,8 +106,8 @@ TEST_F(RecordingTest, OverTheStartOfASoundKeepsTheRestOfIt)
     const fs::path user = gui::WriteToneWave(folder / "ten seconds.wav", 10.0);
     const std::string userBytes = gui::ReadBytes(user);
     Open(session, user);
-    ASSERT_EQ(View().m_nLength, 10000u);
-    ASSERT_EQ(View().m_sliderPosition->GetValue(), 0);
+    ASSERT_EQ(View().GetLength(), 10000u);
+    ASSERT_EQ(ViewTestAccess::PositionSlider(View())->GetValue(), 0);
     const Wave old = ReadWave(user);
 
     ToneFeed feed;
@@ -122,7 +122,7 @@ TEST_F(RecordingTest, OverTheStartOfASoundKeepsTheRestOfIt)
     const Wave wave = ReadWave(Doc().m_strWorkFile);
     EXPECT_EQ(wave.format.wFormatTag, WAVE_FORMAT_PCM);
     EXPECT_EQ(wave.samples.size(), old.samples.size()) << "a recording inside the sound keeps its length";
-    EXPECT_EQ(View().m_nLength, 10000u);
+    EXPECT_EQ(View().GetLength(), 10000u);
     EXPECT_GE(ShareDominatedBy(wave.samples, 500, 2500, kFedToneHz, kOldToneHz), 0.8);
     EXPECT_EQ(Stretch(wave.bytes, 4500, 10000, 16), Stretch(old.bytes, 4500, 10000, 16))
         << "the old sound after the recorded stretch stays as it was";
@@ -140,8 +140,8 @@ TEST_F(RecordingTest, AtTheEndLengthensTheSoundInItsOwnCoding)
         SCOPED_TRACE(row.name);
         const fs::path user = gui::WriteToneWave(folder / (std::string(row.name) + ".wav"), 2.0, row.tag);
         Open(session, user);
-        ASSERT_EQ(View().m_nLength, 2000u);
-        View().m_sliderPosition->SetValue(2000);
+        ASSERT_EQ(View().GetLength(), 2000u);
+        ViewTestAccess::PositionSlider(View())->SetValue(2000);
         const Wave old = ReadWave(user);
 
         ToneFeed feed;
@@ -153,8 +153,8 @@ TEST_F(RecordingTest, AtTheEndLengthensTheSoundInItsOwnCoding)
         EXPECT_EQ(wave.format.wFormatTag, row.tag);
         EXPECT_EQ(Doc().m_wfx.wFormatTag, row.tag);
         EXPECT_GE(wave.LengthMs(), 3500);
-        EXPECT_EQ(static_cast<int>(View().m_nLength), wave.LengthMs());
-        EXPECT_EQ(View().m_sliderPosition->GetMax(), wave.LengthMs());
+        EXPECT_EQ(static_cast<int>(View().GetLength()), wave.LengthMs());
+        EXPECT_EQ(ViewTestAccess::PositionSlider(View())->GetMax(), wave.LengthMs());
         EXPECT_EQ(Stretch(wave.bytes, 0, 2000, row.bytesPerMs), old.bytes);
         EXPECT_GE(ShareDominatedBy(wave.samples, 2300, 3400, kFedToneHz, kOldToneHz), 0.8);
         EXPECT_TRUE(Doc().IsModified());
@@ -168,7 +168,7 @@ TEST_F(RecordingTest, WhilePausedClosesPlaybackAndRecordsFromTheSlider)
     Open(session, user);
     const Wave old = ReadWave(user);
     PlayAndPauseAfter(session, 1000);
-    const int slider = View().m_sliderPosition->GetValue();
+    const int slider = ViewTestAccess::PositionSlider(View())->GetValue();
     ASSERT_GT(slider, 0);
     ASSERT_TRUE(session.IsEnabled(ID_SOUND_RECORD));
 
@@ -182,7 +182,7 @@ TEST_F(RecordingTest, WhilePausedClosesPlaybackAndRecordsFromTheSlider)
     EXPECT_EQ(Stretch(wave.bytes, 0, slider, 16), Stretch(old.bytes, 0, slider, 16));
     EXPECT_GE(ShareDominatedBy(wave.samples, slider + 300, slider + 1100, kFedToneHz, kOldToneHz), 0.8);
     EXPECT_EQ(Stretch(wave.bytes, slider + 2000, 6000, 16), Stretch(old.bytes, slider + 2000, 6000, 16));
-    EXPECT_EQ(View().m_nDeviceID, 0u);
+    EXPECT_EQ(View().GetOpenDevice(), 0u);
     EXPECT_TRUE(session.IsEnabled(ID_SOUND_PLAY));
 }
 
@@ -208,7 +208,7 @@ TEST_F(RecordingTest, WithoutATemporaryNameNothingChanges)
         EXPECT_EQ(Doc().GetWorkPath(), workPath);
         EXPECT_FALSE(Doc().IsModified());
         EXPECT_FALSE(Doc().m_bRecording);
-        EXPECT_EQ(View().m_nPlayTimer, 0u);
+        EXPECT_FALSE(ViewTestAccess::PlayTimerRunning(View()));
         EXPECT_TRUE(TempFiles().empty());
         EXPECT_TRUE(session.IsEnabled(ID_SOUND_RECORD));
     }
@@ -230,8 +230,8 @@ TEST_F(RecordingTest, AFailingOpenShowsTheDevicesErrorAndLeavesNoTemporaryFile)
     EXPECT_TRUE(Doc().m_strWorkFile.empty());
     EXPECT_FALSE(Doc().IsModified());
     EXPECT_FALSE(Doc().m_bRecording);
-    EXPECT_EQ(View().m_nDeviceID, 0u);
-    EXPECT_EQ(View().m_nPlayTimer, 0u);
+    EXPECT_EQ(View().GetOpenDevice(), 0u);
+    EXPECT_FALSE(ViewTestAccess::PlayTimerRunning(View()));
     EXPECT_TRUE(TempFiles().empty()) << "the unused target is removed";
     EXPECT_TRUE(session.IsEnabled(ID_SOUND_RECORD));
 }

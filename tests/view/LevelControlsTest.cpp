@@ -15,6 +15,7 @@
 #include "tests/doubles/ScriptedMixer.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
+#include "tests/gui/ViewTestAccess.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedLines.h"
 #include "tests/support/SoundServer.h"
@@ -59,7 +60,7 @@ protected:
     DWORD Value(DWORD control)
     {
         DWORD value = 0;
-        EXPECT_TRUE(view->m_mixer.GetControlValue(control, &value));
+        EXPECT_TRUE(ViewTestAccess::Mixer(*view).GetControlValue(control, &value));
         return value;
     }
 
@@ -74,16 +75,16 @@ TEST_F(LevelControlsTest, WithoutAStoredSourceTheMicrophoneIsRecordedAndTheLabel
     Shell("pactl set-source-volume pel_mic 40000");
     Start();
 
-    EXPECT_EQ(view->m_staticInName->GetLabelText(), "Microphone");
-    EXPECT_EQ(view->m_staticOutName->GetLabelText(), "Wave");
+    EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Microphone");
+    EXPECT_EQ(ViewTestAccess::OutName(*view)->GetLabelText(), "Wave");
     EXPECT_EQ(Shell("pactl get-default-source"), "pel_mic");
-    EXPECT_TRUE(view->m_sliderInVolume->IsEnabled());
-    EXPECT_TRUE(view->m_sliderOutVolume->IsEnabled());
-    EXPECT_EQ(view->m_sliderInVolume->GetMin(), 0);
-    EXPECT_EQ(view->m_sliderInVolume->GetMax(), 65535);
-    EXPECT_EQ(view->m_sliderInVolume->GetValue(), 65535 - static_cast<int>(Value(view->m_nInVolumeCtrl)));
-    EXPECT_EQ(view->m_sliderOutVolume->GetValue(), 65535 - static_cast<int>(Value(view->m_nOutVolumeCtrl)));
-    EXPECT_NE(view->m_nMeterTimer, 0u);
+    EXPECT_TRUE(ViewTestAccess::InVolumeSlider(*view)->IsEnabled());
+    EXPECT_TRUE(ViewTestAccess::OutVolumeSlider(*view)->IsEnabled());
+    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetMin(), 0);
+    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetMax(), 65535);
+    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 65535 - static_cast<int>(Value(ViewTestAccess::InVolumeControl(*view))));
+    EXPECT_EQ(ViewTestAccess::OutVolumeSlider(*view)->GetValue(), 65535 - static_cast<int>(Value(ViewTestAccess::OutVolumeControl(*view))));
+    EXPECT_TRUE(ViewTestAccess::MeterTimerRunning(*view));
     // The default is a fallback, not a choice: nothing is stored.
     EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, 12345), 12345);
 }
@@ -101,10 +102,10 @@ TEST_F(LevelControlsTest, SliderEndsSetTheServerToItsMaximumAndMinimum)
         long volume;
     };
     const Case cases[] = {
-        {view->m_sliderOutVolume, "sink", "pel_out", 0, 65536},
-        {view->m_sliderOutVolume, "sink", "pel_out", 65535, 0},
-        {view->m_sliderInVolume, "source", "pel_mic", 0, 65536},
-        {view->m_sliderInVolume, "source", "pel_mic", 65535, 0},
+        {ViewTestAccess::OutVolumeSlider(*view), "sink", "pel_out", 0, 65536},
+        {ViewTestAccess::OutVolumeSlider(*view), "sink", "pel_out", 65535, 0},
+        {ViewTestAccess::InVolumeSlider(*view), "source", "pel_mic", 0, 65536},
+        {ViewTestAccess::InVolumeSlider(*view), "source", "pel_mic", 65535, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " at " + std::to_string(c.position));
@@ -123,9 +124,9 @@ TEST_F(LevelControlsTest, AVolumeChangedElsewhereMovesTheSlider)
         int position;
     };
     const Case cases[] = {
-        {view->m_sliderOutVolume, "pactl set-sink-volume pel_out 16384", 65535 - 16384},
-        {view->m_sliderInVolume, "pactl set-source-volume pel_mic 32768", 65535 - 32768},
-        {view->m_sliderOutVolume, "pactl set-sink-volume pel_out 65536", 0},
+        {ViewTestAccess::OutVolumeSlider(*view), "pactl set-sink-volume pel_out 16384", 65535 - 16384},
+        {ViewTestAccess::InVolumeSlider(*view), "pactl set-source-volume pel_mic 32768", 65535 - 32768},
+        {ViewTestAccess::OutVolumeSlider(*view), "pactl set-sink-volume pel_out 65536", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -145,17 +146,17 @@ TEST_F(LevelControlsTest, MetersMoveWhileAToneIsPlayingAndRestWhenTheWindowIsIna
     ASSERT_TRUE(out.Started() && mic.Started());
 
     EXPECT_TRUE(session.WaitFor([&] {
-        return view->m_progressInPeak->GetValue() > 1000 && view->m_progressOutPeak->GetValue() > 1000;
-    })) << view->m_progressInPeak->GetValue() << " " << view->m_progressOutPeak->GetValue();
-    EXPECT_EQ(view->m_progressInPeak->GetRange(), 32767);
+        return ViewTestAccess::InPeak(*view)->GetValue() > 1000 && ViewTestAccess::OutPeak(*view)->GetValue() > 1000;
+    })) << ViewTestAccess::InPeak(*view)->GetValue() << " " << ViewTestAccess::OutPeak(*view)->GetValue();
+    EXPECT_EQ(ViewTestAccess::InPeak(*view)->GetRange(), 32767);
 
     Activate(session.Frame(), false);
     EXPECT_TRUE(session.WaitFor([&] {
-        return view->m_progressInPeak->GetValue() == 0 && view->m_progressOutPeak->GetValue() == 0;
+        return ViewTestAccess::InPeak(*view)->GetValue() == 0 && ViewTestAccess::OutPeak(*view)->GetValue() == 0;
     }));
     // A recording keeps them live in any case.
     view->SetRecordingMeters(true);
-    EXPECT_TRUE(session.WaitFor([&] { return view->m_progressInPeak->GetValue() > 1000; }));
+    EXPECT_TRUE(session.WaitFor([&] { return ViewTestAccess::InPeak(*view)->GetValue() > 1000; }));
     view->SetRecordingMeters(false);
 }
 
@@ -270,17 +271,17 @@ TEST_F(ScriptedLevelsTest, PeakValuesShowAsTheirMagnitude)
         script.SetValues(kMicPeak, {c.value});
         script.SetValues(kWavePeak, {c.value});
         EXPECT_TRUE(session.WaitFor([&] {
-            return view->m_progressInPeak->GetValue() == c.shown && view->m_progressOutPeak->GetValue() == c.shown;
-        })) << view->m_progressInPeak->GetValue();
+            return ViewTestAccess::InPeak(*view)->GetValue() == c.shown && ViewTestAccess::OutPeak(*view)->GetValue() == c.shown;
+        })) << ViewTestAccess::InPeak(*view)->GetValue();
     }
     // An unreadable meter keeps its last position.
     script.SetValues(kMicPeak, {500});
     script.SetValues(kWavePeak, {500});
-    ASSERT_TRUE(session.WaitFor([&] { return view->m_progressOutPeak->GetValue() == 500; }));
+    ASSERT_TRUE(session.WaitFor([&] { return ViewTestAccess::OutPeak(*view)->GetValue() == 500; }));
     script.FailControlRead(kMicPeak, MMSYSERR_ERROR);
     script.SetValues(kWavePeak, {700});
-    ASSERT_TRUE(session.WaitFor([&] { return view->m_progressOutPeak->GetValue() == 700; }));
-    EXPECT_EQ(view->m_progressInPeak->GetValue(), 500);
+    ASSERT_TRUE(session.WaitFor([&] { return ViewTestAccess::OutPeak(*view)->GetValue() == 700; }));
+    EXPECT_EQ(ViewTestAccess::InPeak(*view)->GetValue(), 500);
 }
 
 TEST_F(ScriptedLevelsTest, StartUpBindsTheStoredOrDefaultSourceAndSelectsIt)
@@ -319,15 +320,15 @@ TEST_F(ScriptedLevelsTest, StartUpBindsTheStoredOrDefaultSourceAndSelectsIt)
         } else {
             for (const std::string& call : script.Calls()) EXPECT_NE(call.rfind("set 0x00002001", 0), 0u) << call;
         }
-        EXPECT_EQ(view->m_sliderInVolume->IsEnabled(), c.recordingEnabled);
-        EXPECT_EQ(view->m_staticInName->GetLabelText(), c.label);
+        EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->IsEnabled(), c.recordingEnabled);
+        EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), c.label);
         if (c.recordingEnabled) {
-            EXPECT_EQ(view->m_sliderInVolume->GetValue(), 65535 - (c.stored == -1 ? 40000 : 10000));
+            EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 65535 - (c.stored == -1 ? 40000 : 10000));
         }
         // The line input has no meter of its own.
-        EXPECT_EQ(view->m_progressInPeak->IsEnabled(), c.recordingEnabled && c.stored == -1);
-        EXPECT_TRUE(view->m_sliderOutVolume->IsEnabled());
-        EXPECT_EQ(view->m_staticOutName->GetLabelText(), "Wave Vol");
+        EXPECT_EQ(ViewTestAccess::InPeak(*view)->IsEnabled(), c.recordingEnabled && c.stored == -1);
+        EXPECT_TRUE(ViewTestAccess::OutVolumeSlider(*view)->IsEnabled());
+        EXPECT_EQ(ViewTestAccess::OutName(*view)->GetLabelText(), "Wave Vol");
         session.Stop();
         script.ClearCalls();
     }
@@ -367,14 +368,14 @@ TEST_F(ScriptedLevelsTest, WithoutAMixerTheSlidersAreDisabledAndNothingIsShown)
     BuildDevice(script);
     script.FailOpen(MMSYSERR_BADDEVICEID);
     Start();
-    EXPECT_FALSE(view->m_sliderInVolume->IsEnabled());
-    EXPECT_FALSE(view->m_sliderOutVolume->IsEnabled());
-    EXPECT_EQ(view->m_staticInName->GetLabelText(), "");
-    EXPECT_EQ(view->m_staticOutName->GetLabelText(), "");
-    EXPECT_TRUE(view->m_progressInPeak->IsEnabled());
-    EXPECT_EQ(view->m_progressInPeak->GetValue(), 0);
-    EXPECT_EQ(view->m_progressOutPeak->GetValue(), 0);
-    EXPECT_EQ(view->m_nMeterTimer, 0u);
+    EXPECT_FALSE(ViewTestAccess::InVolumeSlider(*view)->IsEnabled());
+    EXPECT_FALSE(ViewTestAccess::OutVolumeSlider(*view)->IsEnabled());
+    EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "");
+    EXPECT_EQ(ViewTestAccess::OutName(*view)->GetLabelText(), "");
+    EXPECT_TRUE(ViewTestAccess::InPeak(*view)->IsEnabled());
+    EXPECT_EQ(ViewTestAccess::InPeak(*view)->GetValue(), 0);
+    EXPECT_EQ(ViewTestAccess::OutPeak(*view)->GetValue(), 0);
+    EXPECT_FALSE(ViewTestAccess::MeterTimerRunning(*view));
     // Nothing to choose from either.
     session.Command(ID_SETTINGS_AUDIO_SOURCE);
     EXPECT_TRUE(session.prompts.dialogTitles.empty());
@@ -388,12 +389,12 @@ TEST_F(ScriptedLevelsTest, EveryNewDocumentBindsAgainAndChangesAreShownWithoutEc
     script.SetValues(kWaveVolume, {5000});
     session.Command(ID_FILE_NEW);
     EXPECT_EQ(script.OpenHandles(), 1);
-    EXPECT_EQ(view->m_sliderOutVolume->GetValue(), 65535 - 5000);
+    EXPECT_EQ(ViewTestAccess::OutVolumeSlider(*view)->GetValue(), 65535 - 5000);
     // Changes still reach the sliders through the new handle.
     script.ClearCalls();
     script.SetValues(kWaveVolume, {20000});
     script.Change(kWaveVolume);
-    EXPECT_TRUE(session.WaitFor([&] { return view->m_sliderOutVolume->GetValue() == 65535 - 20000; }));
+    EXPECT_TRUE(session.WaitFor([&] { return ViewTestAccess::OutVolumeSlider(*view)->GetValue() == 65535 - 20000; }));
     // Showing a change never writes it back.
     session.Pump();
     for (const std::string& call : script.Calls()) EXPECT_NE(call.rfind("set ", 0), 0u) << call;

@@ -17,6 +17,7 @@
 #include "document/MainFrame.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
+#include "tests/gui/ViewTestAccess.h"
 #include "view/PelorandView.h"
 
 namespace playback_test {
@@ -51,21 +52,21 @@ public:
         wave = WriteTone(folder / name, milliseconds);
         ASSERT_TRUE(session.Start({wave.string()}));
         session.prompts.Clear();
-        ASSERT_TRUE(View().m_bCanPlay);
-        ASSERT_EQ(View().m_nLength, milliseconds);
+        ASSERT_TRUE(View().CanPlay());
+        ASSERT_EQ(View().GetLength(), milliseconds);
     }
     void TearDown() override
     {
         if (session.IsRunning()) {
             std::string reply;
             View().SendMci("close all", reply);
-            View().m_nDeviceID = 0;
+            View().SetOpenDevice(0);
         }
         session.Stop();
     }
 
     CPelorandView& View() { return *session.View(); }
-    wxSlider& Slider() { return *View().m_sliderPosition; }
+    wxSlider& Slider() { return *ViewTestAccess::PositionSlider(View()); }
 
     std::string Ask(const std::string& command)
     {
@@ -73,8 +74,8 @@ public:
         View().SendMci(command, reply);
         return reply;
     }
-    bool DeviceOpen() { return View().m_nDeviceID != 0; }
-    bool TimerRunning() { return View().m_nPlayTimer != 0 || View().m_playTimer.IsRunning(); }
+    bool DeviceOpen() { return View().GetOpenDevice() != 0; }
+    bool TimerRunning() { return ViewTestAccess::PlayTimerRunning(View()); }
     int AskPosition() { return std::atoi(Ask("status snd position").c_str()); }
 
     // The thumb dragged to `position`, as the slider reports a drag.

@@ -90,7 +90,7 @@ TEST_F(PlaybackTest, CommandSequencesReachTheirStates)
         SCOPED_TRACE(row.name);
         session.Stop();
         ASSERT_TRUE(session.Start({wave.string()}));
-        if (View().m_bAutoRewind != row.autoRewind) session.Command(ID_SETTINGS_AUTO_REWIND);
+        if (View().IsAutoRewind() != row.autoRewind) session.Command(ID_SETTINGS_AUTO_REWIND);
         for (const auto& step : row.steps) step(*this);
         session.Pump();
         if (!row.deviceOpen) WaitForTimerToStop();
@@ -127,12 +127,12 @@ TEST_F(PlaybackTest, PauseThenPlayResumesAtThePausedPlaceNotAtTheSlider)
     PlayPast(400);
     session.Command(ID_SOUND_PAUSE);
     const int paused = AskPosition();
-    const std::uint32_t device = View().m_nDeviceID;
+    const std::uint32_t device = View().GetOpenDevice();
     MoveThumb(100);   // a key move: nothing is sought
 
     session.Command(ID_SOUND_PLAY);
     EXPECT_EQ(Ask("status snd mode"), MCI_MODE_PLAYING);
-    EXPECT_EQ(View().m_nDeviceID, device);   // resumed, not opened again
+    EXPECT_EQ(View().GetOpenDevice(), device);   // resumed, not opened again
     EXPECT_GE(AskPosition(), paused);
 }
 
@@ -169,8 +169,8 @@ struct EnablingRow {
 
 TEST_F(PlaybackTest, EachStateEnablesItsCommands)
 {
-    ASSERT_TRUE(View().m_bCanSave);
-    ASSERT_TRUE(View().m_bCanRecord);
+    ASSERT_TRUE(View().CanSave());
+    ASSERT_TRUE(View().CanRecord());
     using T = PlaybackTest;
     const std::vector<EnablingRow> rows = {
         {"new document", [](T& t) { t.session.Command(ID_FILE_NEW); },
@@ -193,11 +193,11 @@ TEST_F(PlaybackTest, EachStateEnablesItsCommands)
          [](T& t) {
              ASSERT_EQ(t.View().SendMci("open " + MciQuotePath(t.wave.string()) +
                                             " type waveaudio alias sndtemp", t.reply), 0u);
-             t.View().m_nDeviceID = static_cast<std::uint32_t>(std::atoi(t.reply.c_str()));
+             t.View().SetOpenDevice(static_cast<std::uint32_t>(std::atoi(t.reply.c_str())));
              ASSERT_EQ(t.View().SendMci("record sndtemp from 0 overwrite", t.reply), 0u);
          },
          false, false, true, false, false, false, false},
-        {"the device cannot play", [](T& t) { t.View().m_bCanPlay = false; },
+        {"the device cannot play", [](T& t) { ViewTestAccess::SetCanPlay(t.View(), false); },
          false, false, false, false, false, false, false},
     };
 
@@ -217,19 +217,19 @@ TEST_F(PlaybackTest, EachStateEnablesItsCommands)
         EXPECT_EQ(session.IsEnabled(ID_SETTINGS_AUDIO_SOURCE), row.audioSource);
         EXPECT_TRUE(session.IsEnabled(ID_SETTINGS_AUTO_REWIND));
 
-        View().m_bCanPlay = true;
+        ViewTestAccess::SetCanPlay(View(), true);
         Ask("close all");
-        View().m_nDeviceID = 0;
+        View().SetOpenDevice(0);
     }
 }
 
 TEST_F(PlaybackTest, AutoRewindTogglesItsStoredValueAndCheckMark)
 {
-    const bool initially = View().m_bAutoRewind;
+    const bool initially = View().IsAutoRewind();
     for (int toggle = 1; toggle <= 2; ++toggle) {
         session.Command(ID_SETTINGS_AUTO_REWIND);
         const bool expected = toggle == 1 ? !initially : initially;
-        EXPECT_EQ(View().m_bAutoRewind, expected);
+        EXPECT_EQ(View().IsAutoRewind(), expected);
         EXPECT_EQ(GetProfileInt(PROFILE_AUTO_REWIND, -1), expected ? 1 : 0);
         EXPECT_EQ(session.State(ID_SETTINGS_AUTO_REWIND).checked, expected);
     }
@@ -260,12 +260,12 @@ TEST(PlaybackPathTest, APathWithBlanksPlays)
     const fs::path wave = WriteTone(gui::MakeFolder("a folder with blanks") / "my tone.wav", 500);
     ASSERT_TRUE(session.Start({wave.string()}));
     CPelorandView& view = *session.View();
-    EXPECT_EQ(view.m_nLength, 500u);
+    EXPECT_EQ(view.GetLength(), 500u);
     session.Command(ID_SOUND_PLAY);
     std::string mode;
     view.SendMci("status snd mode", mode);
     EXPECT_EQ(mode, MCI_MODE_PLAYING);
-    EXPECT_TRUE(session.WaitFor([&] { return view.m_nDeviceID == 0; }));
+    EXPECT_TRUE(session.WaitFor([&] { return view.GetOpenDevice() == 0; }));
     session.Stop();
 }
 

@@ -92,7 +92,7 @@ TEST_F(PositionDisplayTest, WhileRecordingTheLengthShowsTenthsOverOldSoundAndWho
     const auto record = [&](int from) {
         ASSERT_EQ(View().SendMci("open " + MciQuotePath(wave.string()) + " type waveaudio alias sndtemp",
                                  reply), 0u);
-        View().m_nDeviceID = static_cast<std::uint32_t>(std::atoi(reply.c_str()));
+        View().SetOpenDevice(static_cast<std::uint32_t>(std::atoi(reply.c_str())));
         ASSERT_EQ(View().SendMci("record sndtemp from " + std::to_string(from) + " overwrite", reply), 0u);
         ASSERT_EQ(Ask("status sndtemp mode"), MCI_MODE_RECORDING);
     };
@@ -106,5 +106,5 @@ TEST_F(PositionDisplayTest, WhileRecordingTheLengthShowsTenthsOverOldSoundAndWho
     const wxString atEnd = session.PaneText(ID_INDICATOR_LENGTH);
     EXPECT_TRUE(atEnd.StartsWith("00:02.") && atEnd.EndsWith(".0")) << atEnd;
     Ask("close sndtemp");
-    View().m_nDeviceID = 0;
+    View().SetOpenDevice(0);
 }

@@ -15,6 +15,7 @@
 #include "res/Forms.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
+#include "tests/gui/ViewTestAccess.h"
 #include "view/PelorandView.h"
 
 namespace fs = std::filesystem;
@@ -23,7 +24,7 @@ namespace {
 
 class ViewTest : public gui::AppTest {
 protected:
-    wxSlider& Position() { return *View().m_sliderPosition; }
+    wxSlider& Position() { return *ViewTestAccess::PositionSlider(View()); }
 
     void Open(const fs::path& path)
     {
@@ -36,9 +37,9 @@ protected:
 
 TEST_F(ViewTest, TheDeviceIsProbedOnceAndCanPlaySaveAndRecord)
 {
-    EXPECT_TRUE(View().m_bCanPlay);
-    EXPECT_TRUE(View().m_bCanSave);
-    EXPECT_TRUE(View().m_bCanRecord);
+    EXPECT_TRUE(View().CanPlay());
+    EXPECT_TRUE(View().CanSave());
+    EXPECT_TRUE(View().CanRecord());
     EXPECT_TRUE(View().ProbeCanPlay());
     std::string reply;
     EXPECT_NE(View().SendMci("status snd mode", reply), 0u) << "the probe left \"snd\" open";
@@ -54,7 +55,7 @@ TEST_F(ViewTest, TheFormFitsTheFrameAndItsLinesRunTheWholeHeight)
     EXPECT_EQ(session.Frame()->GetClientSize(), expected);
     EXPECT_EQ(window->GetSize(), expected);
 
-    for (wxStaticLine* line : {View().m_lineLeft, View().m_lineRight}) {
+    for (wxStaticLine* line : {ViewTestAccess::LeftLine(View()), ViewTestAccess::RightLine(View())}) {
         EXPECT_EQ(line->GetPosition().y, 0);
         EXPECT_EQ(line->GetSize().y, window->GetClientSize().y);
         EXPECT_TRUE(line->IsShown());
@@ -63,9 +64,9 @@ TEST_F(ViewTest, TheFormFitsTheFrameAndItsLinesRunTheWholeHeight)
     const wxPoint slider = window->ConvertDialogToPixels(wxPoint(5, 98));
     EXPECT_EQ(Position().GetPosition(), slider);
     for (wxWindow* control :
-         {static_cast<wxWindow*>(View().m_sliderOutVolume), static_cast<wxWindow*>(View().m_sliderInVolume),
-          static_cast<wxWindow*>(View().m_staticOutName), static_cast<wxWindow*>(View().m_staticInName),
-          static_cast<wxWindow*>(View().m_progressOutPeak), static_cast<wxWindow*>(View().m_progressInPeak)})
+         {static_cast<wxWindow*>(ViewTestAccess::OutVolumeSlider(View())), static_cast<wxWindow*>(ViewTestAccess::InVolumeSlider(View())),
+          static_cast<wxWindow*>(ViewTestAccess::OutName(View())), static_cast<wxWindow*>(ViewTestAccess::InName(View())),
+          static_cast<wxWindow*>(ViewTestAccess::OutPeak(View())), static_cast<wxWindow*>(ViewTestAccess::InPeak(View()))})
         EXPECT_NE(control, nullptr);
 }
 
@@ -73,7 +74,7 @@ TEST_F(ViewTest, EachDocumentGetsItsLengthAndTheSliderItsRange)
 {
     // A new document: no sound, nothing to slide over (GTK keeps a slider's
     // range at least one wide).
-    EXPECT_EQ(View().m_nLength, 0u);
+    EXPECT_EQ(View().GetLength(), 0u);
     EXPECT_FALSE(Position().IsEnabled());
     EXPECT_LE(Position().GetMax(), 1);
     EXPECT_EQ(Position().GetValue(), 0);
@@ -81,19 +82,19 @@ TEST_F(ViewTest, EachDocumentGetsItsLengthAndTheSliderItsRange)
     // A path with blanks is one argument of the open command.
     const fs::path wave = gui::WriteToneWave(folder / "my long take.wav", 2.0);
     Open(wave);
-    EXPECT_EQ(View().m_nLength, 2000u);
+    EXPECT_EQ(View().GetLength(), 2000u);
     EXPECT_EQ(View().GetSoundLength(wave.string()), 2000u);
     EXPECT_TRUE(Position().IsEnabled());
     EXPECT_EQ(Position().GetMax(), 2000);
     EXPECT_EQ(Position().GetValue(), 0);
-    EXPECT_EQ(View().m_nDeviceID, 0u);
+    EXPECT_EQ(View().GetOpenDevice(), 0u);
 
     EXPECT_EQ(View().GetSoundLength((folder / "missing.wav").string()), 0u);
     EXPECT_EQ(View().GetSoundLength(""), 0u);
 
     // Back to a new document.
     session.Command(ID_FILE_NEW);
-    EXPECT_EQ(View().m_nLength, 0u);
+    EXPECT_EQ(View().GetLength(), 0u);
     EXPECT_FALSE(Position().IsEnabled());
 }
 
@@ -103,12 +104,12 @@ TEST_F(ViewTest, ReleaseClosesTheDevicesAndChangedMeasuresAgain)
     Open(wave);
     std::string reply;
     ASSERT_EQ(View().SendMci("open " + MciQuotePath(wave.string()) + " type waveaudio alias snd", reply), 0u);
-    View().m_nDeviceID = 1;
+    View().SetOpenDevice(1);
     Position().SetValue(1500);
 
     session.Doc()->UpdateAllViews(HINT_RELEASE_SOUND);
     EXPECT_NE(View().SendMci("status snd mode", reply), 0u);
-    EXPECT_EQ(View().m_nDeviceID, 0u);
+    EXPECT_EQ(View().GetOpenDevice(), 0u);
     EXPECT_EQ(Position().GetValue(), 0);
     EXPECT_EQ(Position().GetMax(), 2000);
 
@@ -117,7 +118,7 @@ TEST_F(ViewTest, ReleaseClosesTheDevicesAndChangedMeasuresAgain)
     const fs::path shorter = gui::WriteToneWave(gui::TempFolder() / "short.wav", 1.0);
     session.Doc()->SetWorkFile(shorter.string());
     session.Doc()->UpdateAllViews(HINT_SOUND_CHANGED);
-    EXPECT_EQ(View().m_nLength, 1000u);
+    EXPECT_EQ(View().GetLength(), 1000u);
     EXPECT_EQ(Position().GetMax(), 1000);
     EXPECT_EQ(Position().GetValue(), 1000);
 
