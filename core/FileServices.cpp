@@ -90,6 +90,18 @@ int CopyOverwrite(const std::string& from, const std::string& to) {
     return error;
 }
 
+int CopyInto(const std::string& from, const std::string& to) {
+    errno = 0;
+    std::uint64_t size = 0;
+    UniqueFd in = posixio::OpenRegularForReading(from.c_str(), size);
+    if (!in) return ErrnoOr(EIO);
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+    if (!out) return ErrnoOr(EIO);
+    int error = CopyContent(in.get(), out.get());
+    if (!out.close() && error == 0) error = ErrnoOr(EIO);
+    return error;
+}
+
 int Move(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) == 0) return 0;
     if (errno != EXDEV) return ErrnoOr(EIO);

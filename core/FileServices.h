@@ -16,6 +16,9 @@ int CopyOverwrite(const std::string& from, const std::string& to);
 // Renames `from` to `to`, replacing `to`; across file systems it copies
 // (to a temporary name beside `to`, then renames) and removes `from`.
 int Move(const std::string& from, const std::string& to);
+// Copies `from`'s content into the existing file `to` in place of its own,
+// keeping `to`'s permissions (a private temporary file stays private).
+int CopyInto(const std::string& from, const std::string& to);
 int Delete(const std::string& path);
 // May the current user replace or delete the file at `path`? (0 or errno)
 // A file without any write permission bit counts as read-only even for

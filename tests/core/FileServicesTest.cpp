@@ -54,6 +54,18 @@ TEST_F(FileServices, CopyOverwrite) {
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.wav", "b.wav"}));
 }
 
+TEST_F(FileServices, CopyIntoKeepsTheTargetsPermissions) {
+    WriteBytes(a, {1, 2, 3});
+    ASSERT_EQ(::chmod(a.c_str(), 0644), 0);
+    WriteBytes(b, Bytes(10, 7));   // longer than the copy: cut to it
+    ASSERT_EQ(::chmod(b.c_str(), 0600), 0);
+    EXPECT_EQ(files::CopyInto(a, b), 0);
+    EXPECT_EQ(ReadBytes(b), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ModeOf(b), 0600u);
+    EXPECT_EQ(files::CopyInto(dir / "none", b), ENOENT);
+    EXPECT_EQ(files::CopyInto(a, dir / "none"), ENOENT);   // never creates it
+}
+
 TEST_F(FileServices, MoveAndDelete) {
     WriteBytes(a, {1, 2});
     WriteBytes(b, {9});
