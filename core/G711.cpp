@@ -48,41 +48,38 @@ std::atomic<bool> gVectorCode{true};
 
 bool VectorCode() { return gVectorCode.load(std::memory_order_relaxed) && g711vector::Available(); }
 
-// Packs little-endian samples into one code byte each, front to back:
-// byte i is written only after bytes 2i and 2i + 1 have been read.
-void Encode(std::span<std::uint8_t> bytes, const std::array<std::uint8_t, 65536>& table,
-            void (*vector)(std::uint8_t*, std::size_t)) noexcept {
-    std::uint8_t* p = bytes.data();
-    const std::size_t samples = bytes.size() / 2;
+// Packs little-endian samples into one code byte each, front to back: in
+// place, byte i is written only after bytes 2i and 2i + 1 have been read.
+void Encode(const std::uint8_t* from, std::size_t length, std::uint8_t* to,
+            const std::array<std::uint8_t, 65536>& table,
+            void (*vector)(const std::uint8_t*, std::uint8_t*, std::size_t)) noexcept {
+    const std::size_t samples = length / 2;
     std::size_t i = 0;
     if (VectorCode()) {
         i = samples - samples % g711vector::kEncodeStep;
-        vector(p, i);
+        vector(from, to, i);
     }
     for (; i < samples; ++i) {
-        const unsigned pattern = p[2 * i] | (static_cast<unsigned>(p[2 * i + 1]) << 8);
-        p[i] = table[pattern];
+        const unsigned pattern = from[2 * i] | (static_cast<unsigned>(from[2 * i + 1]) << 8);
+        to[i] = table[pattern];
     }
 }
 
-// Expands the codes in the first half into little-endian samples, back to
-// front, so that every code is read before its bytes are overwritten.
-void Decode(std::span<std::uint8_t> bytes, const std::array<std::uint16_t, 256>& table,
-            void (*vector)(std::uint8_t*, std::size_t)) noexcept {
-    std::uint8_t* p = bytes.data();
-    const std::size_t codes = bytes.size() / 2;
+// Expands codes into little-endian samples, back to front, so that in place
+// every code is read before its bytes are overwritten.
+void Decode(const std::uint8_t* from, std::size_t codes, std::uint8_t* to, const std::array<std::uint16_t, 256>& table,
+            void (*vector)(const std::uint8_t*, std::uint8_t*, std::size_t)) noexcept {
     const std::size_t first = VectorCode() ? codes - codes % g711vector::kDecodeStep : 0;
     for (std::size_t i = codes; i-- > first;) {
-        const std::uint16_t sample = table[p[i]];
-        p[2 * i] = static_cast<std::uint8_t>(sample);
-        p[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
+        const std::uint16_t sample = table[from[i]];
+        to[2 * i] = static_cast<std::uint8_t>(sample);
+        to[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
     }
-    if (first > 0) vector(p, first);
+    if (first > 0) vector(from, to, first);
 }
 
-void Map(std::span<std::uint8_t> bytes, const std::array<std::uint8_t, 256>& table) noexcept {
-    std::uint8_t* p = bytes.data();
-    for (std::size_t i = bytes.size(); i-- > 0;) p[i] = table[p[i]];
+void Map(std::span<const std::uint8_t> from, std::uint8_t* to, const std::array<std::uint8_t, 256>& table) noexcept {
+    for (std::size_t i = from.size(); i-- > 0;) to[i] = table[from[i]];
 }
 
 template <void (*Loop)(std::span<std::uint8_t>) noexcept>
@@ -104,13 +101,28 @@ std::uint8_t ReverseBits(std::uint8_t b) noexcept { return kReverseBits[b]; }
 
 namespace g711span {
 
-void LinearToALaw(std::span<std::uint8_t> b) noexcept { Encode(b, kLinearToALaw, g711vector::LinearToALaw); }
-void LinearToMuLaw(std::span<std::uint8_t> b) noexcept { Encode(b, kLinearToMuLaw, g711vector::LinearToMuLaw); }
-void ALawToLinear(std::span<std::uint8_t> b) noexcept { Decode(b, kALawToLinear, g711vector::ALawToLinear); }
-void MuLawToLinear(std::span<std::uint8_t> b) noexcept { Decode(b, kMuLawToLinear, g711vector::MuLawToLinear); }
-void ALawToMuLaw(std::span<std::uint8_t> b) noexcept { Map(b, kALawToMuLaw); }
-void MuLawToALaw(std::span<std::uint8_t> b) noexcept { Map(b, kMuLawToALaw); }
-void ReverseBits(std::span<std::uint8_t> b) noexcept { Map(b, kReverseBits); }
+void LinearToALaw(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept {
+    Encode(from.data(), from.size(), to, kLinearToALaw, g711vector::LinearToALaw);
+}
+void LinearToMuLaw(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept {
+    Encode(from.data(), from.size(), to, kLinearToMuLaw, g711vector::LinearToMuLaw);
+}
+void ALawToLinear(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept {
+    Decode(from.data(), from.size(), to, kALawToLinear, g711vector::ALawToLinear);
+}
+void MuLawToLinear(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept {
+    Decode(from.data(), from.size(), to, kMuLawToLinear, g711vector::MuLawToLinear);
+}
+void ALawToMuLaw(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept { Map(from, to, kALawToMuLaw); }
+void MuLawToALaw(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept { Map(from, to, kMuLawToALaw); }
+
+void LinearToALaw(std::span<std::uint8_t> b) noexcept { LinearToALaw(b, b.data()); }
+void LinearToMuLaw(std::span<std::uint8_t> b) noexcept { LinearToMuLaw(b, b.data()); }
+void ALawToLinear(std::span<std::uint8_t> b) noexcept { ALawToLinear(b.first(b.size() / 2), b.data()); }
+void MuLawToLinear(std::span<std::uint8_t> b) noexcept { MuLawToLinear(b.first(b.size() / 2), b.data()); }
+void ALawToMuLaw(std::span<std::uint8_t> b) noexcept { Map(b, b.data(), kALawToMuLaw); }
+void MuLawToALaw(std::span<std::uint8_t> b) noexcept { Map(b, b.data(), kMuLawToALaw); }
+void ReverseBits(std::span<std::uint8_t> b) noexcept { Map(b, b.data(), kReverseBits); }
 
 bool UseVectorCode(bool enabled) noexcept { return gVectorCode.exchange(enabled); }
 

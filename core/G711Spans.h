@@ -18,6 +18,15 @@ void ALawToMuLaw(std::span<std::uint8_t> bytes) noexcept;
 void MuLawToALaw(std::span<std::uint8_t> bytes) noexcept;
 void ReverseBits(std::span<std::uint8_t> bytes) noexcept;
 
+// The same from `from` into `to`, which holds the result (n/2, 2n or n
+// bytes) and may also be `from.data()`. The decoders take the codes alone.
+void LinearToALaw(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept;
+void LinearToMuLaw(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept;
+void ALawToLinear(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept;
+void MuLawToLinear(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept;
+void ALawToMuLaw(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept;
+void MuLawToALaw(std::span<const std::uint8_t> from, std::uint8_t* to) noexcept;
+
 // Vector code (AVX2) is used when the processor has it; tests switch it
 // off to check the plain loops too. Returns the previous setting.
 bool UseVectorCode(bool enabled) noexcept;

@@ -86,23 +86,23 @@ PEL_AVX2 inline __m256i MuLawSamples(__m256i u) {
 }
 
 template <__m256i (*Codes)(__m256i)>
-PEL_AVX2 void Encode(std::uint8_t* p, std::size_t samples) {
+PEL_AVX2 void Encode(const std::uint8_t* from, std::uint8_t* to, std::size_t samples) {
     for (std::size_t i = 0; i + 32 <= samples; i += 32) {
-        // Both loads come before the store, which lies at or below them.
-        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2 * i));
-        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2 * i + 32));
+        // Both loads come before the store, which (in place) lies at or below them.
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 2 * i));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 2 * i + 32));
         const __m256i packed = _mm256_packus_epi16(Codes(x0), Codes(x1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_permute4x64_epi64(packed, 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_permute4x64_epi64(packed, 0xD8));
     }
 }
 
 template <__m256i (*Samples)(__m256i)>
-PEL_AVX2 void Decode(std::uint8_t* p, std::size_t codes) {
+PEL_AVX2 void Decode(const std::uint8_t* from, std::uint8_t* to, std::size_t codes) {
     for (std::size_t j = codes - codes % 16; j >= 16;) {
         j -= 16;
-        // The 16 codes are read before their 32 sample bytes, at or above them, are written.
-        const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 2 * j), Samples(c));
+        // The 16 codes are read before their 32 sample bytes (in place at or above them) are written.
+        const __m256i c = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 2 * j), Samples(c));
     }
 }
 
@@ -112,18 +112,18 @@ bool Available() noexcept {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
 }
-void LinearToALaw(std::uint8_t* p, std::size_t n) noexcept { Encode<ALawCodes>(p, n); }
-void LinearToMuLaw(std::uint8_t* p, std::size_t n) noexcept { Encode<MuLawCodes>(p, n); }
-void ALawToLinear(std::uint8_t* p, std::size_t n) noexcept { Decode<ALawSamples>(p, n); }
-void MuLawToLinear(std::uint8_t* p, std::size_t n) noexcept { Decode<MuLawSamples>(p, n); }
+void LinearToALaw(const std::uint8_t* f, std::uint8_t* t, std::size_t n) noexcept { Encode<ALawCodes>(f, t, n); }
+void LinearToMuLaw(const std::uint8_t* f, std::uint8_t* t, std::size_t n) noexcept { Encode<MuLawCodes>(f, t, n); }
+void ALawToLinear(const std::uint8_t* f, std::uint8_t* t, std::size_t n) noexcept { Decode<ALawSamples>(f, t, n); }
+void MuLawToLinear(const std::uint8_t* f, std::uint8_t* t, std::size_t n) noexcept { Decode<MuLawSamples>(f, t, n); }
 
 #else
 
 bool Available() noexcept { return false; }
-void LinearToALaw(std::uint8_t*, std::size_t) noexcept {}
-void LinearToMuLaw(std::uint8_t*, std::size_t) noexcept {}
-void ALawToLinear(std::uint8_t*, std::size_t) noexcept {}
-void MuLawToLinear(std::uint8_t*, std::size_t) noexcept {}
+void LinearToALaw(const std::uint8_t*, std::uint8_t*, std::size_t) noexcept {}
+void LinearToMuLaw(const std::uint8_t*, std::uint8_t*, std::size_t) noexcept {}
+void ALawToLinear(const std::uint8_t*, std::uint8_t*, std::size_t) noexcept {}
+void MuLawToLinear(const std::uint8_t*, std::uint8_t*, std::size_t) noexcept {}
 
 #endif
 

@@ -12,12 +12,14 @@ bool Available() noexcept;
 inline constexpr std::size_t kEncodeStep = 32;
 inline constexpr std::size_t kDecodeStep = 16;
 
-// In place, front to back: samples [0, n) at bytes [0, 2n) -> codes [0, n).
-void LinearToALaw(std::uint8_t* bytes, std::size_t samples) noexcept;
-void LinearToMuLaw(std::uint8_t* bytes, std::size_t samples) noexcept;
-// In place, back to front: codes [0, k) -> samples at bytes [0, 2k). Codes
-// after k must already have been expanded (they would be overwritten).
-void ALawToLinear(std::uint8_t* bytes, std::size_t codes) noexcept;
-void MuLawToLinear(std::uint8_t* bytes, std::size_t codes) noexcept;
+// Front to back: samples at `from` [0, 2n) -> codes at `to` [0, n). `to`
+// may be `from` (in place).
+void LinearToALaw(const std::uint8_t* from, std::uint8_t* to, std::size_t samples) noexcept;
+void LinearToMuLaw(const std::uint8_t* from, std::uint8_t* to, std::size_t samples) noexcept;
+// Back to front: codes at `from` [0, k) -> samples at `to` [0, 2k). `to`
+// may be `from` (in place); codes after k must then already have been
+// expanded (they would be overwritten).
+void ALawToLinear(const std::uint8_t* from, std::uint8_t* to, std::size_t codes) noexcept;
+void MuLawToLinear(const std::uint8_t* from, std::uint8_t* to, std::size_t codes) noexcept;
 
 }  // namespace g711vector

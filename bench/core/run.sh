@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Converts a large 8000 Hz linear PCM wave to A-law and back with the core's
-# ConvertWaveFile, and does the same with sox and ffmpeg, beside cp of each
-# source file. Prints the best of a few runs (wall time, files in the page
-# cache), the ratios to cp and the peak memory of each process.
+# Converts a large 8000 Hz linear PCM wave to A-law and mu-law and back with
+# the core's ConvertWaveFile, and does the same with sox and ffmpeg, beside cp
+# of each source file. The commands take turns, run after run, so that a
+# busy machine slows all of them alike; the figures are the medians (wall
+# time, files in the page cache), the ratios to cp and to the other tools,
+# and the peak memory of each process.
 #   PEL_BENCH_MB   size of the PCM wave's data in MiB (default 256)
-#   PEL_BENCH_RUNS runs per command (default 3)
+#   PEL_BENCH_RUNS runs per command (default 7)
 #   PEL_BENCH_DIR  work folder (default build-bench/work)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/build-bench"
 work="${PEL_BENCH_DIR:-$out/work}"
 megabytes="${PEL_BENCH_MB:-256}"
-runs="${PEL_BENCH_RUNS:-3}"
+runs="${PEL_BENCH_RUNS:-7}"
 
 "$root/scripts/ensure-packages.sh" "$root/bench/packages-bench.txt"
 mkdir -p "$out" "$work"
@@ -25,64 +27,77 @@ if [[ ! -f "$pcm" || $(stat -c %s "$pcm") -ne $((megabytes * 1048576 + 58)) ]]; 
     echo "making a ${megabytes} MiB linear PCM wave..." >&2
     "$driver" make "$pcm" "$megabytes"
 fi
-"$driver" "$pcm" alaw "$alaw"   # the A-law source of the second half
+ulaw="$work/speech-ulaw.wav"
+"$driver" "$pcm" alaw "$alaw"   # the G.711 sources of the second half
+"$driver" "$pcm" ulaw "$ulaw"
 
-# measure <label> <output file> <command...>: best wall time in seconds and
-# the peak resident memory (MiB) of that run.
-declare -A seconds rss
-measure() {
-    local label=$1 target=$2
-    shift 2
-    local best="" bestRss=0
-    for ((i = 0; i < runs; i++)); do
-        rm -f "$target"
+# The commands, each with a label; every run removes the output first.
+labels=() commands=()
+add() { labels+=("$1"); shift; commands+=("$*"); }
+add cp-pcm cp "$pcm" "$work/out.wav"
+add cp-alaw cp "$alaw" "$work/out.wav"
+add cp-ulaw cp "$ulaw" "$work/out.wav"
+for law in alaw ulaw; do
+    sox=a-law ff=pcm_alaw src=$alaw
+    [[ $law == ulaw ]] && sox=u-law ff=pcm_mulaw src=$ulaw
+    add "pel-to-$law" "$driver" "$pcm" "$law" "$work/out.wav"
+    add "sox-to-$law" sox -D -V1 "$pcm" -t wav -e "$sox" -b 8 "$work/out.wav"
+    add "ffmpeg-to-$law" ffmpeg -nostdin -v error -y -i "$pcm" -c:a "$ff" "$work/out.wav"
+    add "pel-$law-to-pcm" "$driver" "$src" pcm "$work/out.wav"
+    add "sox-$law-to-pcm" sox -D -V1 "$src" -t wav -e signed-integer -b 16 "$work/out.wav"
+    add "ffmpeg-$law-to-pcm" ffmpeg -nostdin -v error -y -i "$src" -c:a pcm_s16le "$work/out.wav"
+done
+
+declare -A times rss
+cat "$pcm" "$alaw" "$ulaw" >/dev/null   # into the page cache
+for ((r = 0; r < runs; r++)); do
+    for i in "${!labels[@]}"; do
+        rm -f "$work/out.wav"
         sync
-        local start end
         start=$(date +%s%N)
-        /usr/bin/time -f %M -o "$out/rss.txt" "$@" >/dev/null 2>"$out/stderr.txt" ||
-            { cat "$out/stderr.txt" >&2; echo "failed: $*" >&2; exit 1; }
+        # shellcheck disable=SC2086
+        /usr/bin/time -f %M -o "$out/rss.txt" ${commands[$i]} >/dev/null 2>"$out/stderr.txt" ||
+            { cat "$out/stderr.txt" >&2; echo "failed: ${commands[$i]}" >&2; exit 1; }
         end=$(date +%s%N)
-        local t=$(((end - start) / 1000))
-        if [[ -z "$best" || $t -lt $best ]]; then best=$t; bestRss=$(tail -1 "$out/rss.txt"); fi
+        l=${labels[$i]}
+        times[$l]+="$(((end - start) / 1000)) "
+        kib=$(tail -1 "$out/rss.txt")
+        ((kib > ${rss[$l]:-0})) && rss[$l]=$kib
     done
-    seconds[$label]=$best
-    rss[$label]=$((bestRss / 1024))
-    rm -f "$target"
-}
+done
+rm -f "$work/out.wav"
 
-cat "$pcm" "$alaw" >/dev/null   # into the page cache
-measure cp-pcm "$work/copy.wav" cp "$pcm" "$work/copy.wav"
-measure pel-to-alaw "$work/out.wav" "$driver" "$pcm" alaw "$work/out.wav"
-measure sox-to-alaw "$work/out.wav" sox -D -V1 "$pcm" -t wav -e a-law -b 8 "$work/out.wav"
-measure ffmpeg-to-alaw "$work/out.wav" ffmpeg -nostdin -v error -y -i "$pcm" -c:a pcm_alaw "$work/out.wav"
-measure cp-alaw "$work/copy.wav" cp "$alaw" "$work/copy.wav"
-measure pel-to-pcm "$work/out.wav" "$driver" "$alaw" pcm "$work/out.wav"
-measure sox-to-pcm "$work/out.wav" sox -D -V1 "$alaw" -t wav -e signed-integer -b 16 "$work/out.wav"
-measure ffmpeg-to-pcm "$work/out.wav" ffmpeg -nostdin -v error -y -i "$alaw" -c:a pcm_s16le "$work/out.wav"
+# Median of the runs in microseconds.
+declare -A seconds
+for l in "${labels[@]}"; do
+    seconds[$l]=$(tr ' ' '\n' <<<"${times[$l]}" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+done
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 secs() { awk -v a="$1" 'BEGIN { printf "%.3f", a / 1e6 }'; }
 pcmBytes=$(stat -c %s "$pcm")
 alawBytes=$(stat -c %s "$alaw")
 echo
-echo "PCM wave $((pcmBytes / 1048576)) MiB, A-law wave $((alawBytes / 1048576)) MiB; best of $runs runs, files in the page cache"
-echo "(x cp src: against cp of that step's source file; x cp PCM: against cp of the PCM wave)"
-printf '%-16s %9s %10s %10s %10s\n' step seconds "x cp src" "x cp PCM" "peak MiB"
-for step in to-alaw to-pcm; do
-    base=cp-pcm
-    [[ $step == to-pcm ]] && base=cp-alaw
-    printf '%-16s %9s %10s %10s %10s\n' "$base" "$(secs "${seconds[$base]}")" 1.00 \
-        "$(ratio "${seconds[$base]}" "${seconds[cp-pcm]}")" "${rss[$base]}"
-    for tool in pel sox ffmpeg; do
-        l="$tool-$step"
-        printf '%-16s %9s %10s %10s %10s\n' "$l" "$(secs "${seconds[$l]}")" "$(ratio "${seconds[$l]}" "${seconds[$base]}")" \
-            "$(ratio "${seconds[$l]}" "${seconds[cp-pcm]}")" "${rss[$l]}"
+echo "PCM wave $((pcmBytes / 1048576)) MiB, G.711 waves $((alawBytes / 1048576)) MiB; median of $runs paired runs, files in the page cache"
+echo "(x cp: against cp of the file to compare with: the source when encoding, the resulting PCM wave when decoding;"
+echo " sox/ours, ffmpeg/ours: how many times longer the other tool takes; peak: the largest peak memory of the runs)"
+printf '%-20s %9s %8s %9s %12s %10s\n' step seconds "x cp" "sox/ours" "ffmpeg/ours" "peak MiB"
+for law in alaw ulaw; do
+    for step in "to-$law" "$law-to-pcm"; do
+        base=cp-pcm
+        printf '%-20s %9s %8s %9s %12s %10s\n' "cp-pcm" "$(secs "${seconds[$base]}")" 1.00 "" "" "$((rss[$base] / 1024))"
+        for tool in pel sox ffmpeg; do
+            l="$tool-$step"
+            if [[ $tool == pel ]]; then
+                printf '%-20s %9s %8s %9s %12s %10s\n' "$l" "$(secs "${seconds[$l]}")" "$(ratio "${seconds[$l]}" "${seconds[$base]}")" \
+                    "$(ratio "${seconds[sox-$step]}" "${seconds[$l]}")" "$(ratio "${seconds[ffmpeg-$step]}" "${seconds[$l]}")" \
+                    "$((rss[$l] / 1024))"
+            else
+                printf '%-20s %9s %8s %9s %12s %10s\n' "$l" "$(secs "${seconds[$l]}")" "$(ratio "${seconds[$l]}" "${seconds[$base]}")" \
+                    "" "" "$((rss[$l] / 1024))"
+            fi
+        done
     done
 done
-cpBoth=$((seconds[cp-pcm] + seconds[cp-alaw]))
 echo
-echo "round trip PCM -> A-law -> PCM (the same bytes read and written as cp of both source files, $(secs $cpBoth) s):"
-for tool in pel sox ffmpeg; do
-    both=$((seconds[$tool-to-alaw] + seconds[$tool-to-pcm]))
-    printf '  %-8s %8s s  %6s x cp\n' "$tool" "$(secs $both)" "$(ratio $both $cpBoth)"
-done
+echo "cp of the G.711 waves: $(secs "${seconds[cp-alaw]}") s (A-law), $(secs "${seconds[cp-ulaw]}") s (mu-law)"

@@ -243,6 +243,45 @@ TEST_P(G711Blocks, DecodingExpandsEveryCodeFromTheEnd) {
     }
 }
 
+TEST_P(G711Blocks, FromOneBufferIntoAnother) {
+    // Every code, and every 16-bit pattern, read from a buffer that stays as
+    // it was; odd lengths leave a remainder for the plain loops.
+    std::vector<std::uint8_t> codes(255);
+    for (int i = 0; i < 255; ++i) codes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    std::vector<std::uint8_t> samples(2 * 65536 + 2);
+    for (int i = 0; i < 65536; ++i) {
+        samples[2 * i] = static_cast<std::uint8_t>(i * 31);
+        samples[2 * i + 1] = static_cast<std::uint8_t>((i * 31) >> 8);
+    }
+    const auto codesBefore = codes;
+    const auto samplesBefore = samples;
+    using From = void (*)(std::span<const std::uint8_t>, std::uint8_t*) noexcept;
+    struct Decoder { From from; std::int16_t (*single)(std::uint8_t); };
+    for (auto law : {Decoder{g711span::ALawToLinear, ALawToLinear}, Decoder{g711span::MuLawToLinear, MuLawToLinear}}) {
+        std::vector<std::uint8_t> out(2 * codes.size());
+        law.from(codes, out.data());
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            ASSERT_EQ(static_cast<std::int16_t>(out[2 * i] | (out[2 * i + 1] << 8)), law.single(codes[i])) << i;
+        }
+    }
+    struct Encoder { From from; std::uint8_t (*single)(std::int16_t); };
+    for (auto law : {Encoder{g711span::LinearToALaw, LinearToALaw}, Encoder{g711span::LinearToMuLaw, LinearToMuLaw}}) {
+        std::vector<std::uint8_t> out(samples.size() / 2);
+        law.from(samples, out.data());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            ASSERT_EQ(out[i], law.single(static_cast<std::int16_t>(samples[2 * i] | (samples[2 * i + 1] << 8)))) << i;
+        }
+    }
+    struct Mapper { From from; std::uint8_t (*single)(std::uint8_t); };
+    for (auto map : {Mapper{g711span::ALawToMuLaw, ALawToMuLaw}, Mapper{g711span::MuLawToALaw, MuLawToALaw}}) {
+        std::vector<std::uint8_t> out(codes.size());
+        map.from(codes, out.data());
+        for (std::size_t i = 0; i < codes.size(); ++i) ASSERT_EQ(out[i], map.single(codes[i])) << i;
+    }
+    EXPECT_EQ(codes, codesBefore);
+    EXPECT_EQ(samples, samplesBefore);
+}
+
 TEST_P(G711Blocks, ByteMapsAndReturnedTags) {
     std::vector<std::uint8_t> all(256);
     for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
