@@ -9,6 +9,7 @@
 #include "core/Conversions.h"
 #include "core/FileServices.h"
 #include "core/SoundFiles.h"
+#include "core/TelephoneCopy.h"
 
 namespace {
 
@@ -64,9 +65,32 @@ bool IsSameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, ignored);
 }
 
-int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path,
-                   const std::string& sourceExt)
+// A source the wave reader refuses but libsndfile reads becomes a telephone
+// copy: in TARGET, or beside the source with the wave extension.
+int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& path, std::string& notice)
 {
+    const std::string target = info.m_strTarget.empty() ? NameTarget(path, {}, WaveExtension()) : info.m_strTarget;
+    TelephoneCopy copy;
+    int code = copy.Measure(path);
+    if (code != CONV_OK)
+        return code;
+    const double gainDb = copy.GainDb(info.m_nFormatTag, info.m_bTelephoneBand);
+    code = copy.Write(target, info.m_nFormatTag, info.m_bTelephoneBand);
+    if (code == CONV_OK && gainDb < 0)
+        notice = DescribeLowering(gainDb);
+    return code;
+}
+
+int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path,
+                   const std::string& sourceExt, std::string& notice)
+{
+    if (info.m_bResample) {
+        if (!info.m_strTarget.empty() && ExtensionOf(NameOf(info.m_strTarget)) != WaveExtension())
+            return CONV_BAD_TARGET_TYPE;
+        // The wave reader decides first; files nobody reads take the road below.
+        if (ReadWaveFormat(path) == 0 && ProbeForeignSound(path))
+            return RunTelephoneRoad(info, path, notice);
+    }
     if (sourceExt != WaveExtension())
         return CONV_BAD_SOURCE_TYPE;
     if (!info.m_strTarget.empty() && ExtensionOf(NameOf(info.m_strTarget)) != WaveExtension())
@@ -98,15 +122,19 @@ int RunImportRoad(const CPelorandCommandLineInfo& info, const std::string& path)
 
 }  // namespace
 
-OpenRoad RunOpenRoad(const CPelorandCommandLineInfo& info, const std::string& path, int& exitCode)
+OpenRoad RunOpenRoad(const CPelorandCommandLineInfo& info, const std::string& path, int& exitCode,
+                     std::string* notice)
 {
+    std::string ignored;
+    std::string& note = notice ? *notice : ignored;
+    note.clear();
     if (!files::Exists(path)) {
         exitCode = CONV_SOURCE_MISSING;
         return OpenRoad::Done;
     }
     // The convert road is tested first: a valid format overrules import and export.
     if (info.m_nFormatTag != 0)
-        exitCode = RunConvertRoad(info, path, ExtensionOf(NameOf(path)));
+        exitCode = RunConvertRoad(info, path, ExtensionOf(NameOf(path)), note);
     else if (info.m_bExport)
         exitCode = RunExportRoad(info, path);
     else if (info.m_bImport)

@@ -14,5 +14,7 @@ enum class OpenRoad {
 
 // Runs the road for `path` under the parsed switches; updates `exitCode` as
 // the roads say (21 for a missing file, else the conversion's result code).
+// `notice`, when given, receives what the user should know of a road that
+// succeeded (a sound lowered so that it does not clip), else is emptied.
 OpenRoad RunOpenRoad(const CPelorandCommandLineInfo& info, const std::string& path,
-                     int& exitCode);
+                     int& exitCode, std::string* notice = nullptr);

@@ -92,6 +92,11 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
             m_nFormatTag = 7;
         else if (value == "pcm")
             m_nFormatTag = 1;
+    } else if (key == "resa") {
+        m_bResample = true;
+    } else if (key == "tele") {
+        m_bResample = true;   // a band limit needs the telephone copy
+        m_bTelephoneBand = true;
     } else if (key == "visi") {
         m_bVisible = true;
     } else if (key == "quit") {

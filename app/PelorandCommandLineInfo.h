@@ -21,6 +21,8 @@ public:
     int m_nFormatTag = 0;               // 0 none, 1 PCM, 6 A-law, 7 mu-law
     std::string m_strSource;
     std::string m_strTarget;
+    bool m_bResample = false;           // "resa": the convert road takes any sound file
+    bool m_bTelephoneBand = false;      // "tele": ... and band-limits it to 300-3400 Hz
     bool m_bVisible = false;            // "visi": recorded only
     bool m_bQuit = false;               // "quit": recorded only
 

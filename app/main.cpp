@@ -44,6 +44,13 @@ void PrintUsage()
         "  --export                A-law or mu-law wave file to a raw file (.alw, .ulw)\n"
         "  --format=alaw|ulaw|pcm  wave file to that format, in place or into TARGET,\n"
         "                          which must end in .wav\n"
+        "  --resample              with --format: SOURCE may also be any other sound\n"
+        "                          file (other rate, channels or sample format, FLAC,\n"
+        "                          Ogg, AIFF, ...); it is mixed to mono, resampled to\n"
+        "                          8000 Hz and dithered to 16 bit, lowered (with a line\n"
+        "                          on standard error) when it would clip; without\n"
+        "                          TARGET the result is SOURCE named .wav\n"
+        "  --telephone-band        as --resample, and limited to 300-3400 Hz\n"
         "Import and export write TARGET, or SOURCE with the new extension; a TARGET\n"
         "without a '.' gets the extension added. Switches begin with '-', '--' or\n"
         "'/' (without a further '/'); their first four letters count, in any case;\n"
@@ -112,10 +119,14 @@ int main(int argc, char** argv)
     // or a missing file, ends the run with the result code.
     if (info.m_nShellCommand == CPelorandCommandLineInfo::FileOpen) {
         int exitCode = 0;
-        if (RunOpenRoad(info, info.m_strFileName, exitCode) == OpenRoad::Done) {
+        std::string notice;
+        if (RunOpenRoad(info, info.m_strFileName, exitCode, &notice) == OpenRoad::Done) {
             if (exitCode != CONV_OK)
                 std::fprintf(stderr, "%s: %s: %s\n", ProgramName(argv[0]).c_str(),
                              info.m_strFileName.c_str(), GetConvertErrorText(exitCode));
+            else if (!notice.empty())
+                std::fprintf(stderr, "%s: %s: %s\n", ProgramName(argv[0]).c_str(),
+                             info.m_strFileName.c_str(), notice.c_str());
             return exitCode;
         }
     }

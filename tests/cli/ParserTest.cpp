@@ -33,6 +33,8 @@ std::string Describe(const Info& info)
     add(info.m_bRunAutomated, "automated");
     add(info.m_bShowHelp, "help");
     add(info.m_bShowVersion, "version");
+    add(info.m_bResample, "resample");
+    add(info.m_bTelephoneBand, "band");
     add(info.m_bVisible, "visible");
     add(info.m_bQuit, "quit");
     return text;
@@ -82,6 +84,12 @@ TEST(CommandLineTest, ParsesEveryParameterInOrder)
         {{"--help"}, "help"},
         {{"--HELP", "--version"}, "help version"},
         {{"--visible", "/quit"}, "visible quit"},
+        // The telephone copy: four letters, any case; the band implies it.
+        {{"a.flac", "b.wav", "--format=alaw", "/RESAMPLE"},
+         "file[a.flac] open tag6 source[a.flac] target[b.wav] resample"},
+        {{"-resa"}, "resample"},
+        {{"--Telephone-band"}, "resample band"},
+        {{"--res"}, ""},
     };
     for (const auto& [args, expected] : cases) {
         std::string line;

@@ -20,6 +20,11 @@
 #include "app/PelorandCommandLineInfo.h"
 #include "app/Version.h"
 #include "core/Conversions.h"
+#include "core/SoundFiles.h"
+#include "tests/support/SoundFixtures.h"
+
+#include <sndfile.h>
+#include <cmath>
 
 extern char** environ;
 
@@ -173,6 +178,63 @@ TEST(ProgramInfoTest, HelpVersionAndServerStart)
             EXPECT_EQ(run.out, c.out);
         }
         EXPECT_EQ(ListFiles(folders.files), before);
+    }
+}
+
+// Recordings made elsewhere become 8000 Hz A-law prompts with --resample
+// (lowered, and said so, when they would clip); without it the convert
+// road's codes stay.
+TEST(ProgramTelephoneTest, OtherSoundFilesBecomePrompts)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        int format, rate, channels;
+        double amplitude;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* prompt;   // the file that must become an A-law prompt; nullptr: none
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"FLAC", "studio.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 0.5,
+         {"studio.flac", "prompt.wav", "--format=alaw", "--resample"}, 0, "prompt.wav", ""},
+        {"48 kHz stereo float wave", "float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, 0.5,
+         {"float.wav", "Prompt.WAV", "/FORMAT:ALAW", "/resa"}, 0, "Prompt.WAV", ""},
+        {"extensible 24-bit wave", "x24.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 44100, 2, 0.5,
+         {"-format:alaw", "x24.wav", "p.wav", "--telephone-band"}, 0, "p.wav", ""},
+        {"in place beside the source", "studio.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 44100, 1, 0.5,
+         {"studio.flac", "--format=alaw", "--resample"}, 0, "studio.wav", ""},
+        {"too loud", "loud.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1, 1.2,
+         {"loud.wav", "p.wav", "--format=alaw", "--resample"}, 0, "p.wav",
+         "pelorand: loud.wav: lowered by 1.7 dB so that it does not clip\n"},
+        {"FLAC without the switch", "studio.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 0.5,
+         {"studio.flac", "prompt.wav", "--format=alaw"}, 33, nullptr,
+         std::string("pelorand: studio.flac: ") + GetConvertErrorText(33) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseFolders folders;
+        test_support::WriteSoundFile(folders.files / c.file, c.format, c.rate, c.channels,
+                                     test_support::Tone(1000, c.amplitude, c.rate, c.rate / 2, c.channels));
+        const Bytes source = ReadBytes(folders.files / c.file);
+
+        const RunResult run = RunProgram(c.args, folders.files, folders.scratch);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(ReadBytes(folders.files / c.file), source);
+        EXPECT_EQ(ListFiles(folders.files).size(), c.prompt ? 2u : 1u);
+        EXPECT_TRUE(std::filesystem::is_empty(folders.scratch / "tmp"));
+        if (!c.prompt) continue;
+        const auto prompt = folders.files / c.prompt;
+        EXPECT_EQ(ReadWaveFormat(prompt), WAVE_FORMAT_ALAW);
+        const auto sound = test_support::ReadSoundFile(prompt);
+        EXPECT_EQ(sound.rate, 8000);
+        EXPECT_EQ(sound.channels, 1);
+        EXPECT_EQ(sound.samples.size(), 4000u);
+        const double level = std::min(c.amplitude, 32765.0 / 32768);
+        const auto fit = test_support::FitTone(sound.samples, 1000, 8000, 200);
+        EXPECT_NEAR(20 * std::log10(fit.amplitude / (level * 32768)), 0, 0.3);
     }
 }
 

@@ -38,6 +38,18 @@ std::vector<RoadCase> MakeCases()
         {"ConvertKeepsTypedTargetCase", {"s.wav", "Out.WAV", "--format=ulaw"},
          {{"s.wav", kPcmWave}}, 0, {{"Out.WAV", kSilenceMuLaw}}},
 
+        // The convert road with --resample: files the wave reader accepts, and
+        // files nobody reads, take it as without the switch.
+        {"ResampleAcceptedWave", {"source.wav", "out.wav", "/format:ulaw", "--resample"},
+         {{"source.wav", kStandardPcmWave}}, 0, {{"out.wav", kSilenceMuLaw}}},
+        {"ResampleSameFormat", {"source.wav", "/format:pcm", "--resample"}, {{"source.wav", kPcmWave}}, 35, {}},
+        {"ResampleTargetNotWave", {"source.flac", "out.alw", "/format:alaw", "--resample"},
+         {{"source.flac", kText}}, 34, {}},
+        {"ResampleUnreadableSource", {"source.flac", "out.wav", "/format:alaw", "--resample"},
+         {{"source.flac", kText}}, 33, {}},
+        {"ResampleUnreadableWave", {"t.wav", "out.wav", "/format:alaw", "--telephone-band"},
+         {{"t.wav", kText}}, 11, {}},
+
         // The import road and its naming.
         {"ImportALaw", {"x.alw", "/import"}, {{"x.alw", kRaw}}, 0, {{"x.wav", kRawAsALaw}}},
         {"ImportMuLawUpperCase", {"X.ULW", "/IMPORT"}, {{"X.ULW", kRaw}}, 0,

@@ -1,0 +1,333 @@
+#include "core/TelephoneCopy.h"
+
+#include <soxr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+#include "core/Conversions.h"
+#include "core/FileServices.h"
+#include "core/G711Spans.h"
+#include "core/SoundFormat.h"
+#include "core/WaveIo.h"
+
+namespace {
+
+constexpr const char* kScratchPrefix = ".Pel";
+constexpr std::size_t kFramesPerRead = 4096;
+constexpr std::size_t kSamplesPerPiece = 8192;   // of the 8000 Hz result
+constexpr double kFullScale = 32768.0;
+
+// The largest magnitude (in 16-bit steps) a sample may have before dither,
+// so that neither the 16-bit rounding nor the law's own range clips it:
+// dither moves a sample by less than one step, rounding by half of one, and
+// mu-law's codes end at 32635 (A-law's reach the top of the 16-bit range).
+double CeilingFor(int tag)
+{
+    return tag == WAVE_FORMAT_MULAW ? 32633.0 : 32765.0;
+}
+
+bool IsKnownTag(int tag)
+{
+    return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW;
+}
+
+// 300-3400 Hz at 8000 Hz: a fourth-order Butterworth high pass and low
+// pass, each as two biquad sections.
+class TelephoneBand {
+public:
+    TelephoneBand()
+    {
+        constexpr double kQ[2] = {0.54119610014619698, 1.3065629648763766};
+        for (int i = 0; i < 2; ++i) {
+            m_sections[i] = Section::Make(300.0, kQ[i], true);
+            m_sections[2 + i] = Section::Make(3400.0, kQ[i], false);
+        }
+    }
+    double operator()(double x)
+    {
+        for (auto& s : m_sections) x = s(x);
+        return x;
+    }
+
+private:
+    struct Section {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        double z1 = 0, z2 = 0;
+
+        static Section Make(double frequency, double q, bool highPass)
+        {
+            const double w0 = 2 * std::numbers::pi * frequency / kTelephoneRate;
+            const double c = std::cos(w0);
+            const double alpha = std::sin(w0) / (2 * q);
+            const double a0 = 1 + alpha;
+            Section s;
+            const double edge = highPass ? (1 + c) / 2 : (1 - c) / 2;
+            s.b0 = edge / a0;
+            s.b1 = (highPass ? -2 * edge : 2 * edge) / a0;
+            s.b2 = edge / a0;
+            s.a1 = -2 * c / a0;
+            s.a2 = (1 - alpha) / a0;
+            return s;
+        }
+        double operator()(double x)   // transposed direct form II
+        {
+            const double y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+    std::array<Section, 4> m_sections;
+};
+
+// Triangular (TPDF) dither of one step peak to peak each side, from a
+// fixed seed, so that the same source always gives the same file.
+class Dither {
+public:
+    double operator()()
+    {
+        return Uniform() - Uniform();
+    }
+
+private:
+    double Uniform()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 7;
+        m_state ^= m_state << 17;
+        return static_cast<double>(m_state >> 11) * 0x1.0p-53;
+    }
+    std::uint64_t m_state = 0x9E3779B97F4A7C15ull;
+};
+
+struct Resampler {
+    soxr_t handle = nullptr;
+    ~Resampler()
+    {
+        if (handle) soxr_delete(handle);
+    }
+};
+
+// Appends float samples to the scratch file.
+class ScratchWriter {
+public:
+    explicit ScratchWriter(int fd) : m_fd(fd) {}
+    bool Append(const float* samples, std::size_t count)
+    {
+        if (count == 0) return true;
+        if (!posixio::WriteAllAt(m_fd, samples, count * sizeof(float), m_count * sizeof(float))) return false;
+        m_count += count;
+        return true;
+    }
+    std::uint64_t Count() const { return m_count; }
+
+private:
+    int m_fd;
+    std::uint64_t m_count = 0;
+};
+
+// Calls `use(samples, count)` for the first `frames` scratch samples in
+// order, zeros past what the scratch holds; false when a read fails.
+template <typename Use>
+bool ForEachPiece(int fd, std::uint64_t held, std::uint64_t frames, Use&& use)
+{
+    std::vector<float> piece(kSamplesPerPiece);
+    for (std::uint64_t at = 0; at < frames;) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kSamplesPerPiece, frames - at));
+        const auto stored = static_cast<std::size_t>(at < held ? std::min<std::uint64_t>(count, held - at) : 0);
+        if (stored > 0 && !posixio::ReadExactAt(fd, piece.data(), stored * sizeof(float), at * sizeof(float)))
+            return false;
+        std::fill(piece.begin() + static_cast<std::ptrdiff_t>(stored), piece.begin() + static_cast<std::ptrdiff_t>(count), 0.0f);
+        use(piece.data(), count);
+        at += count;
+    }
+    return true;
+}
+
+// A work file beside the target, removed unless it was put in place.
+class WorkFile {
+public:
+    explicit WorkFile(const std::string& target)
+        : m_fd(files::OpenUniqueFile(files::FolderOf(target), kScratchPrefix, m_path)) {}
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+    ~WorkFile()
+    {
+        if (!m_path.empty()) ::unlink(m_path.c_str());
+    }
+    int fd() const { return m_fd.get(); }
+    bool isOpen() const { return static_cast<bool>(m_fd); }
+    bool Commit(const std::string& target)
+    {
+        if (!m_fd.close() || ::rename(m_path.c_str(), target.c_str()) != 0) return false;
+        m_path.clear();
+        return true;
+    }
+
+private:
+    std::string m_path;
+    posixio::UniqueFd m_fd;
+};
+
+}  // namespace
+
+int TelephoneCopy::Measure(const std::string& source)
+{
+    *this = TelephoneCopy{};
+    if (source.empty()) return CONV_NO_SOURCE;
+    if (!files::Exists(source)) return CONV_SOURCE_MISSING;
+    ForeignSoundReader reader;
+    if (!reader.Open(source)) return CONV_BAD_SOURCE_FORMAT;
+    m_info = reader.Info();
+
+    {
+        std::string path;
+        m_scratch = posixio::UniqueFd(files::OpenUniqueFile(files::TempFolder(), kScratchPrefix, path));
+        if (!m_scratch) return CONV_FILE_IO;
+        ::unlink(path.c_str());   // private, and gone with the descriptor
+    }
+
+    const double ratio = static_cast<double>(kTelephoneRate) / m_info.rate;
+    Resampler resampler;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    soxr_error_t error = nullptr;
+    resampler.handle = soxr_create(m_info.rate, kTelephoneRate, 1, &error, &io, &quality, nullptr);
+    if (!resampler.handle || error) return CONV_NO_MEMORY;
+
+    const auto channels = static_cast<std::size_t>(m_info.channels);
+    std::vector<float> frames(kFramesPerRead * channels);
+    std::vector<float> mono(kFramesPerRead);
+    std::vector<float> out(static_cast<std::size_t>(kFramesPerRead * std::max(1.0, ratio)) + 64);
+    ScratchWriter scratch(m_scratch.get());
+    std::uint64_t framesRead = 0;
+
+    for (;;) {
+        const std::ptrdiff_t n = reader.Read(frames.data(), kFramesPerRead);
+        if (n < 0) return CONV_NO_MEMORY;
+        if (n == 0) break;
+        framesRead += static_cast<std::uint64_t>(n);
+        const auto count = static_cast<std::size_t>(n);
+        // Averaging keeps the level of a sound that is the same on every channel.
+        for (std::size_t i = 0; i < count; ++i) {
+            const float* frame = frames.data() + i * channels;
+            double sum = 0;
+            for (std::size_t c = 0; c < channels; ++c) sum += frame[c];
+            mono[i] = static_cast<float>(sum / static_cast<double>(channels));
+        }
+        for (std::size_t done = 0; done < count;) {
+            std::size_t used = 0, made = 0;
+            error = soxr_process(resampler.handle, mono.data() + done, count - done, &used, out.data(),
+                                 out.size(), &made);
+            if (error) return CONV_NO_MEMORY;
+            if (!scratch.Append(out.data(), made)) return CONV_FILE_IO;
+            done += used;
+        }
+    }
+    // The end of the input: what the filter still holds.
+    for (;;) {
+        std::size_t made = 0;
+        error = soxr_process(resampler.handle, nullptr, 0, nullptr, out.data(), out.size(), &made);
+        if (error) return CONV_NO_MEMORY;
+        if (made == 0) break;
+        if (!scratch.Append(out.data(), made)) return CONV_FILE_IO;
+    }
+    if (framesRead == 0) return CONV_NO_MEMORY;   // no sound to be had
+
+    // The source's duration at the new rate, to the nearest sample.
+    m_frames = (framesRead * kTelephoneRate + m_info.rate / 2) / m_info.rate;
+    m_scratchCount = scratch.Count();
+
+    TelephoneBand band;
+    double peak = 0, bandPeak = 0;
+    const bool read = ForEachPiece(m_scratch.get(), m_scratchCount, m_frames, [&](const float* s, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            peak = std::max(peak, std::fabs(static_cast<double>(s[i])));
+            bandPeak = std::max(bandPeak, std::fabs(band(s[i])));
+        }
+    });
+    if (!read) return CONV_NO_MEMORY;
+    m_peak = peak;
+    m_bandPeak = bandPeak;
+    return CONV_OK;
+}
+
+double TelephoneCopy::Gain(int tag, bool bandLimit) const
+{
+    const double peak = (bandLimit ? m_bandPeak : m_peak) * kFullScale;
+    const double ceiling = CeilingFor(tag);
+    return peak > ceiling ? ceiling / peak : 1.0;
+}
+
+double TelephoneCopy::GainDb(int tag, bool bandLimit) const
+{
+    const double gain = Gain(tag, bandLimit);
+    return gain < 1.0 ? 20 * std::log10(gain) : 0.0;
+}
+
+int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit) const
+{
+    if (!IsKnownTag(tag)) return CONV_BAD_TARGET_FORMAT;
+    if (!m_scratch) return CONV_NO_MEMORY;
+    const std::uint64_t bytesPerSample = tag == WAVE_FORMAT_PCM ? 2 : 1;
+    const std::uint64_t dataSize = m_frames * bytesPerSample;
+    if (!waveio::FitsInWaveFile(dataSize)) return CONV_FILE_IO;
+    if (files::CheckWritable(target) != 0) return CONV_FILE_IO;
+    const std::optional<unsigned> permissions = files::PermissionsOf(target);
+
+    WorkFile work(target);
+    if (!work.isOpen()) return CONV_FILE_IO;
+
+    const double scale = Gain(tag, bandLimit) * kFullScale;
+    TelephoneBand band;
+    Dither dither;
+    std::vector<std::uint8_t> bytes(2 * kSamplesPerPiece);
+    std::uint64_t offset = waveio::kHeaderSize;
+    bool written = true;
+    const bool read = ForEachPiece(m_scratch.get(), m_scratchCount, m_frames, [&](const float* s, std::size_t count) {
+        if (!written) return;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = bandLimit ? band(s[i]) : static_cast<double>(s[i]);
+            const double v = std::floor(x * scale + dither() + 0.5);
+            const auto sample = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+            const auto u = static_cast<std::uint16_t>(sample);
+            bytes[2 * i] = static_cast<std::uint8_t>(u);
+            bytes[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
+        }
+        const std::span<std::uint8_t> piece(bytes.data(), 2 * count);
+        if (tag == WAVE_FORMAT_ALAW) g711span::LinearToALaw(piece);
+        if (tag == WAVE_FORMAT_MULAW) g711span::LinearToMuLaw(piece);
+        const std::size_t length = count * static_cast<std::size_t>(bytesPerSample);
+        written = posixio::WriteAllAt(work.fd(), bytes.data(), length, offset);
+        offset += length;
+    });
+    if (!read) return CONV_NO_MEMORY;
+    if (!written) return CONV_FILE_IO;
+
+    const auto header = waveio::MakeHeader(tag, dataSize);
+    if (!posixio::WriteAllAt(work.fd(), header.data(), header.size(), 0)) return CONV_FILE_IO;
+    if (dataSize % 2 == 1) {
+        const std::uint8_t pad = 0;
+        if (!posixio::WriteAllAt(work.fd(), &pad, 1, offset)) return CONV_FILE_IO;
+    }
+    if (!work.Commit(target)) return CONV_FILE_IO;
+    files::SetPermissions(target, permissions);
+    return CONV_OK;
+}
+
+std::string DescribeLowering(double gainDb)
+{
+    char text[64];
+    const double amount = -gainDb;
+    if (amount < 0.05)
+        std::snprintf(text, sizeof text, "lowered by less than 0.1 dB so that it does not clip");
+    else
+        std::snprintf(text, sizeof text, "lowered by %.1f dB so that it does not clip", amount);
+    return text;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Makes a telephone-ready wave file (mono, 8000 Hz; linear 16 bit, A-law or
+// mu-law) from any sound file libsndfile reads: the channels are averaged,
+// the rate converted with libsoxr at its very high quality, the result
+// optionally band-limited to 300-3400 Hz, and quantised to 16 bits with
+// triangular dither. It never clips: a sound that would is lowered as a
+// whole, just enough.
+//
+// Two passes, constant memory: Measure() decodes, mixes and resamples the
+// whole source once into a private scratch file of float samples and notes
+// the peak; Write() reads that back, so the gain is known before the first
+// sample is written.
+
+#include <cstdint>
+#include <string>
+
+#include "core/ForeignSound.h"
+#include "core/PosixIo.h"
+
+inline constexpr std::uint32_t kTelephoneRate = 8000;
+
+class TelephoneCopy {
+public:
+    // Reads the whole source; a result code of the conversions (0, or 11
+    // for a source without readable sound, 20 when no scratch file can be
+    // made or written, 21 for a missing source).
+    int Measure(const std::string& source);
+    const ForeignSoundInfo& Source() const { return m_info; }
+    // Frames of the result: the source's length at the new rate, rounded.
+    std::uint64_t Frames() const { return m_frames; }
+    // The level change that keeps the copy from clipping, in dB: 0, or
+    // negative when the sound is lowered.
+    double GainDb(int tag, bool bandLimit) const;
+    // Writes the copy as a wave file of `tag` (1, 6 or 7) at `target`; the
+    // file is made beside `target` and renamed over it only when complete.
+    // 0, 11 (scratch unreadable), 20 (the target cannot be written) or 32.
+    int Write(const std::string& target, int tag, bool bandLimit) const;
+
+private:
+    double Gain(int tag, bool bandLimit) const;
+
+    ForeignSoundInfo m_info;
+    posixio::UniqueFd m_scratch;   // float samples at 8000 Hz, already unlinked
+    std::uint64_t m_scratchCount = 0;   // samples the scratch file holds
+    std::uint64_t m_frames = 0;
+    double m_peak = 0;             // largest magnitude, as resampled
+    double m_bandPeak = 0;         // the same after the band limit
+};
+
+// "lowered by 1.5 dB so that it does not clip" for a negative gain.
+std::string DescribeLowering(double gainDb);
