@@ -1,15 +1,12 @@
 #include "app/BatchRoads.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "core/Conversions.h"
 #include "core/FileServices.h"
 #include "core/SoundFiles.h"
 #include "core/TelephoneCopy.h"
+#include "core/TextCase.h"
 
 namespace {
 
@@ -31,10 +28,7 @@ std::string ExtensionOf(std::string_view name)
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos)
         return {};
-    std::string ext(name.substr(dot + 1));
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
+    return LowerCase(name.substr(dot + 1));
 }
 
 // Wave files are recognised by this extension, in any letter case.
@@ -55,14 +49,6 @@ std::string NameTarget(const std::string& path, const std::string& target, const
     if (!HasDot(NameOf(target)))
         return target + "." + ext;
     return target;
-}
-
-// Import and export write their target directly, so a target that is the
-// source itself (under any name) would destroy it.
-bool IsSameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ignored;
-    return std::filesystem::equivalent(a, b, ignored);
 }
 
 // A source the wave reader refuses but libsndfile reads becomes a telephone
@@ -106,7 +92,9 @@ int RunExportRoad(const CPelorandCommandLineInfo& info, const std::string& path)
     if (tag == 0)
         return CONV_BAD_SOURCE_FORMAT;
     const std::string target = NameTarget(path, info.m_strTarget, GetFormatExtension(tag));
-    if (IsSameFile(path, target))
+    // Import and export write their target directly, so a target that is
+    // the source itself (under any name) would destroy it.
+    if (files::IsSameFile(path, target))
         return CONV_BAD_TARGET_TYPE;
     return ExportRawFile(path, target);
 }
@@ -115,7 +103,7 @@ int RunImportRoad(const CPelorandCommandLineInfo& info, const std::string& path)
 {
     const int tag = GetRawFileType(NameOf(path));
     const std::string target = NameTarget(path, info.m_strTarget, WaveExtension());
-    if (IsSameFile(path, target))
+    if (files::IsSameFile(path, target))
         return CONV_BAD_TARGET_TYPE;
     return ImportRawFile(path, tag, target);
 }

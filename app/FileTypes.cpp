@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/TextCase.h"
 #include "res/Icons.h"
 
 extern char** environ;
@@ -23,13 +23,6 @@ namespace {
 
 constexpr const char* kPackagePrefix = "pelorand-";
 constexpr const char* kMimeRefreshTool = "update-mime-database";
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 fs::path UserDataFolder()
 {
@@ -60,7 +53,7 @@ bool GlobFileNames(const fs::path& file, const std::string& pattern, bool weight
         std::stringstream stream(line);
         for (std::string field; std::getline(stream, field, ':');) fields.push_back(field);
         const std::size_t globIndex = weighted ? 2 : 1;
-        if (fields.size() > globIndex && Lower(fields[globIndex]) == pattern) return true;
+        if (fields.size() > globIndex && LowerCase(fields[globIndex]) == pattern) return true;
     }
     return false;
 }
@@ -129,15 +122,15 @@ void RefreshMimeDatabase()
 
 std::string MimeTypeForExtension(const std::string& extensionWithoutDot)
 {
-    return "audio/x-" + Lower(extensionWithoutDot) + "file";
+    return "audio/x-" + LowerCase(extensionWithoutDot) + "file";
 }
 
 bool IsExtensionKnown(const std::string& extensionWithoutDot)
 {
-    const std::string pattern = "*." + Lower(extensionWithoutDot);
+    const std::string pattern = "*." + LowerCase(extensionWithoutDot);
     // Our own package counts even before the database has been rebuilt.
     std::error_code ec;
-    if (fs::exists(PackageFile(Lower(extensionWithoutDot)), ec)) return true;
+    if (fs::exists(PackageFile(LowerCase(extensionWithoutDot)), ec)) return true;
     std::vector<fs::path> folders{UserDataFolder()};
     for (const auto& folder : SharedDataFolders()) folders.push_back(folder);
     for (const auto& folder : folders) {
@@ -150,7 +143,7 @@ bool IsExtensionKnown(const std::string& extensionWithoutDot)
 int RegisterFileType(std::string ext, int iconId, const std::string& description)
 {
     if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-    ext = Lower(ext);
+    ext = LowerCase(ext);
     if (ext.empty() || ext.find_first_of("/:*?[]") != std::string::npos) return 0;
     if (IsExtensionKnown(ext)) return 0;
 

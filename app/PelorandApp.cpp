@@ -15,6 +15,7 @@
 #include "document/UserPrompts.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
+#include "res/Utf8.h"
 #include "view/PelorandView.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CPelorandApp);
@@ -37,8 +38,6 @@ constexpr const char* kRawExtensionUlw = "ulw";
 constexpr const char* kDescriptionAlw = "G.711 A-Law Raw Data";
 constexpr const char* kDescriptionUlw = "G.711 u-Law Raw Data";
 constexpr const char* kOpenFilterAllFiles = "All Files (*.*)|*";
-
-wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
 // The framework's doc manager, telling the application of every file that
 // belongs in the recent-file list.

@@ -1,10 +1,11 @@
 #include "app/PelorandCommandLineInfo.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/TextCase.h"
 
 namespace {
 
@@ -19,18 +20,10 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::string ToLower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 // The framework's own words are compared whole, ignoring case.
 bool IsWord(std::string_view param, std::string_view word)
 {
-    return ToLower(param) == word;
+    return LowerCase(param) == word;
 }
 
 }  // namespace
@@ -73,7 +66,7 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
         return;
     }
 
-    const std::string p = ToLower(Trim(param));
+    const std::string p = LowerCase(Trim(param));
     const std::string key = p.substr(0, 4);
     if (key == "impo") {
         m_bImport = true;

@@ -37,6 +37,9 @@ std::string TempFolder();
 // existing name, never through a link) and opens it for writing. Returns
 // the descriptor and sets `path`, or -1 with errno set.
 int OpenUniqueFile(const std::string& folder, const std::string& prefix, std::string& path);
+// Do both paths name one file (through links, under any spelling)? False
+// when either names nothing.
+bool IsSameFile(const std::string& a, const std::string& b);
 // The folder that holds `path` ("." for a bare name).
 std::string FolderOf(const std::string& path);
 

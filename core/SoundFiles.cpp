@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 
 #include "core/PosixIo.h"
+#include "core/TextCase.h"
 #include "core/WaveIo.h"
 
 namespace {
@@ -203,12 +203,7 @@ int GetRawFileType(std::string_view path) {
     if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) {
         return WAVE_FORMAT_ALAW;
     }
-    const std::string_view ext = path.substr(dot + 1);
-    constexpr std::string_view kMuLawExtension = "ulw";
-    const bool isMuLaw = std::equal(ext.begin(), ext.end(), kMuLawExtension.begin(), kMuLawExtension.end(),
-                                    [](char a, char b) {
-                                        return std::tolower(static_cast<unsigned char>(a)) == b;
-                                    });
+    const bool isMuLaw = LowerCase(path.substr(dot + 1)) == "ulw";
     return isMuLaw ? WAVE_FORMAT_MULAW : WAVE_FORMAT_ALAW;
 }
 

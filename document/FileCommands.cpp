@@ -10,6 +10,7 @@
 #include "document/Profile.h"
 #include "document/SoundFileDialog.h"
 #include "document/UserPrompts.h"
+#include "res/Utf8.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ constexpr long kImportFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;             
 constexpr long kExportFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;  // 0x806
 
 bool IsG711(int tag) { return tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW; }
-
-std::string ToUtf8(const wxString& text) { return std::string(text.utf8_str()); }
 
 // The name Export proposes: the document's name with the law's extension in
 // place of its own, without the folder.

@@ -11,7 +11,7 @@
 #include <wx/string.h>
 
 #include "core/SoundFormat.h"
-#include "platform/mixer/MixerApi.h"   // the multimedia result codes
+#include "platform/ResultCodes.h"
 
 class CPelorandDoc;
 class wxChoice;

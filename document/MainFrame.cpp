@@ -14,6 +14,7 @@
 #include "res/Menus.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
+#include "res/Utf8.h"
 
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
     EVT_QUERY_END_SESSION(CMainFrame::OnQueryEndSession)
@@ -34,8 +35,6 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
 wxEND_EVENT_TABLE()
 
 namespace {
-
-wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
 wxString AppTitle() { return FromUtf8(LoadStringResource(IDS_APP_TITLE)); }
 

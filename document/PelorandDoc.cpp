@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <system_error>
 
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -15,6 +14,7 @@
 #include "document/UserPrompts.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
+#include "res/Utf8.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPelorandDoc, wxDocument);
 
@@ -41,23 +41,12 @@ namespace {
 constexpr const char* kAllFilesFilter = "All Files (*.*)|*";
 constexpr const char* kAskToSave = "Save changes to %s?";
 
-wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
-
-std::string ToUtf8(const wxString& text) { return std::string(text.utf8_str()); }
-
 void DeleteQuietly(const std::string& path)
 {
     if (!path.empty()) files::Delete(path);
 }
 
 bool IsAccessDenied(int error) { return error == EACCES || error == EPERM; }
-
-// The same file under two names (a copy onto itself would be no copy).
-bool IsSameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
 
 }  // namespace
 
@@ -198,8 +187,8 @@ bool CPelorandDoc::OnSaveDocument(const wxString& target)
         }
     } else if (!ownFile.empty()) {
         int error = 0;
-        if (IsSameFile(ownFile, path))
-            error = EBUSY;   // a file cannot be copied onto itself
+        if (files::IsSameFile(ownFile, path))
+            error = EBUSY;   // a file cannot be copied onto itself (under two names)
         else if (files::Exists(path))
             error = files::CheckWritable(path);
         if (error == 0) error = files::CopyOverwrite(ownFile, path);

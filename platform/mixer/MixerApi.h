@@ -22,6 +22,8 @@
 
 #include <cstdint>
 
+#include "platform/ResultCodes.h"
+
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -30,7 +32,6 @@ using UINT = unsigned int;
 using BOOL = int;
 using CHAR = char;
 using UINT_PTR = std::uintptr_t;
-using MMRESULT = UINT;
 using MMVERSION = UINT;
 
 #ifndef TRUE
@@ -46,16 +47,7 @@ using HMIXER = HMIXER__*;
 struct HMIXEROBJ__;
 using HMIXEROBJ = HMIXEROBJ__*;  // an open HMIXER, cast
 
-// Results.
-inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
-inline constexpr MMRESULT MMSYSERR_ERROR = 1;
-inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
-inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
-inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;
-inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
-inline constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
-inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
-inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+// Results besides the common ones of platform/ResultCodes.h.
 inline constexpr MMRESULT MIXERR_INVALLINE = 1024;
 inline constexpr MMRESULT MIXERR_INVALCONTROL = 1025;
 inline constexpr MMRESULT MIXERR_INVALVALUE = 1026;

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <set>
 
+#include "core/TextCase.h"
+
 namespace {
 
 constexpr unsigned kVolumeKind = 1;
@@ -26,17 +28,11 @@ DWORD Hash24(const std::string& text)
     return (hash >> 24) ^ (hash & 0x00FFFFFFu);
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // True when a word of `text` starts with `prefix` ("Line In", "line-in",
 // "Mic1" - but not "Online" or "Dynamic").
 bool HasWordStarting(const std::string& text, const std::string& prefix)
 {
-    const std::string lower = Lower(text);
+    const std::string lower = LowerCase(text);
     for (std::size_t at = lower.find(prefix); at != std::string::npos; at = lower.find(prefix, at + 1))
         if (at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]))) return true;
     return false;

@@ -32,6 +32,26 @@ TEST_F(FileServices, Exists) {
     EXPECT_FALSE(files::Exists(""));
 }
 
+TEST_F(FileServices, IsSameFileSeesThroughNamesAndLinks) {
+    WriteBytes(a, {1});
+    WriteBytes(b, {1});
+    const std::string hard = dir / "hard.wav", soft = dir / "soft.wav";
+    ASSERT_EQ(::link(a.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(::symlink(a.c_str(), soft.c_str()), 0);
+    const std::string missing = dir / "missing.wav";
+    const struct {
+        std::string other;
+        bool same;
+    } cases[] = {{a, true},
+                 {dir / "./a.wav", true},
+                 {hard, true},
+                 {soft, true},
+                 {b, false},   // same bytes, another file
+                 {missing, false}};
+    for (const auto& c : cases) EXPECT_EQ(files::IsSameFile(a, c.other), c.same) << c.other;
+    EXPECT_FALSE(files::IsSameFile(missing, missing));
+}
+
 TEST_F(FileServices, CopyOverwrite) {
     WriteBytes(a, {1, 2, 3});
     ASSERT_EQ(::chmod(a.c_str(), 0640), 0);
