@@ -77,7 +77,6 @@ void EditHistory::Clear()
     for (Step& step : m_redo) Drop(step);
     m_undo.clear();
     m_redo.clear();
-    m_saved = m_current;
 }
 
 std::uint64_t EditHistory::Bytes() const

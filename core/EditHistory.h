@@ -42,10 +42,12 @@ public:
 
     // The sound as it is now is the one on the document's own disk file.
     void MarkSaved() { m_saved = m_current; }
+    // No sound of the history is on the document's own file.
+    void MarkNeverSaved() { m_saved = kNoState; }
     // Is the sound now the one last marked saved?
     bool AtSavedState() const { return m_current == m_saved; }
 
-    // Removes every step and its file; the sound now counts as saved.
+    // Removes every step and its file (the saved state stays as marked).
     void Clear();
 
     // Bytes held in the history's files.
@@ -58,6 +60,7 @@ private:
         std::uint64_t state = 0;  // which sound that file holds
         std::uint64_t bytes = 0;
     };
+    static constexpr std::uint64_t kNoState = UINT64_MAX;
     static Step MakeStep(std::string name, std::string file, std::uint64_t state);
     static void Drop(Step& step);
     void Trim();

@@ -5,6 +5,7 @@
 #include "core/Conversions.h"
 #include "core/FileServices.h"
 #include "core/SoundFiles.h"
+#include "document/EditSteps.h"
 #include "document/FormatChooser.h"
 #include "document/PelorandDoc.h"
 #include "document/Profile.h"
@@ -77,6 +78,7 @@ void CPelorandDoc::OnFileImport(wxCommandEvent&)
     OnNewDocument();
     GetDefaultFormat(m_wfx, law);
     m_strWorkFile = target;
+    ClearHistory(false);   // the imported sound is on no file of the user's
     SetModifiedFlag(true);
     UpdateAllViews(HINT_SOUND_CHANGED);
 }
@@ -111,10 +113,15 @@ void CPelorandDoc::OnFileConvert(wxCommandEvent&)
         // stays as it is until Save.
         const std::string target = fresh ? MakeTempFileName() : m_strWorkFile;
         if (target.empty()) return;
+        // The working copy is converted in place: the sound before goes to
+        // Undo as a copy.
+        std::optional<std::string> before = CopyCurrentSound();
         if (ConvertWaveFile(source, format, target) != CONV_OK) {
             DropFreshTarget(target, fresh);
+            if (before && !before->empty()) files::Delete(*before);
             return;
         }
+        KeepUndoStep(kStepConvert, std::move(before));
         m_wfx = format;
         m_strWorkFile = target;
         SetModifiedFlag(true);

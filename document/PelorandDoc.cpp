@@ -113,6 +113,7 @@ bool CPelorandDoc::OnNewDocument()
     SetFilename(wxString(), false);
     SetDocumentSaved(false);
     Modify(false);
+    ClearHistory(true);
     m_wfx = WAVEFORMATEX{};
     DeleteQuietly(m_strWorkFile);
     m_strWorkFile.clear();
@@ -138,6 +139,7 @@ bool CPelorandDoc::OnOpenDocument(const wxString& path)
         }
     }
     Modify(false);
+    ClearHistory(true);
 
     WAVEFORMATEX format{};
     const int tag = ReadWaveFormat(file, &format);
@@ -202,6 +204,7 @@ bool CPelorandDoc::OnSaveDocument(const wxString& target)
         SetPathName(target, true);
         SetDocumentSaved(true);
         Modify(false);
+        m_history.MarkSaved();
     }
     UpdateAllViews(HINT_SOUND_CHANGED);
     return saved;

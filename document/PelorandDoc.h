@@ -4,10 +4,12 @@
 // copy holding unsaved edits), the sound's format, and whether a recording
 // runs. Save moves the working copy onto the user's file.
 
+#include <optional>
 #include <string>
 
 #include <wx/docview.h>
 
+#include "core/EditHistory.h"
 #include "core/SoundFormat.h"
 
 // View-update hints (hint 0, the framework's own, counts as 1).
@@ -50,6 +52,28 @@ public:
     void SetWorkFile(std::string path);
     void SetRecording(bool flag) { m_bRecording = flag; }
 
+    // Undo and Redo of the edits (document/EditSteps.cpp). An edit that made
+    // a new file of the sound adopts it with ReplaceWorkFile: the sound before
+    // it is kept as the step `stepName` ("Delete Before"). An edit that
+    // rewrites the working copy in place first takes CopyCurrentSound() and
+    // hands it to KeepUndoStep once it succeeded (or deletes it).
+    void ReplaceWorkFile(std::string path, std::string stepName);
+    // A private copy of the sound as it is now; empty for no sound at all,
+    // none when the copy failed.
+    std::optional<std::string> CopyCurrentSound() const;
+    void KeepUndoStep(std::string stepName, std::optional<std::string> before);
+    bool CanUndo() const { return m_history.CanUndo(); }
+    bool CanRedo() const { return m_history.CanRedo(); }
+    const std::string& GetUndoName() const { return m_history.UndoName(); }
+    const std::string& GetRedoName() const { return m_history.RedoName(); }
+    // Takes the last edit back or makes it again: the views are told, and
+    // the sound is modified unless it is the one last saved or opened.
+    bool Undo();
+    bool Redo();
+    // Forgets every step and removes their files; `saved`: the sound now is
+    // the one on the document's own file (or none), not an unsaved one.
+    void ClearHistory(bool saved);
+
     void SetModifiedFlag(bool modified = true) { Modify(modified); }
     // The document's own file; empty when it has none.
     std::string GetPathName() const;
@@ -90,6 +114,9 @@ public:
 
 private:
     void UpdateCaption();
+    bool StepHistory(bool undo);
+
+    EditHistory m_history;
 
     wxDECLARE_DYNAMIC_CLASS(CPelorandDoc);
     wxDECLARE_EVENT_TABLE();

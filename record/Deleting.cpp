@@ -6,6 +6,7 @@
 
 #include "core/Conversions.h"
 #include "core/FileServices.h"
+#include "document/EditSteps.h"
 #include "document/PelorandDoc.h"
 #include "document/UserPrompts.h"
 #include "platform/mci/Mci.h"
@@ -34,7 +35,7 @@ unsigned long CutAndSave(CPelorandView& view, const std::string& source,
 }
 
 // The steps both delete commands share; only the worker differs.
-void DeleteAtPosition(CPelorandView& view, DeleteWorker worker)
+void DeleteAtPosition(CPelorandView& view, DeleteWorker worker, const char* stepName)
 {
     if (!view.CanPlay() || !view.CanSave() || view.GetLength() == 0 || view.GetOpenDevice() == 0)
         return;
@@ -59,7 +60,7 @@ void DeleteAtPosition(CPelorandView& view, DeleteWorker worker)
         return;
     }
 
-    doc->SetWorkFile(target);
+    doc->ReplaceWorkFile(target, stepName);
     view.ReloadSoundLength(true);
     doc->SetModifiedFlag(true);
 }
@@ -68,12 +69,12 @@ void DeleteAtPosition(CPelorandView& view, DeleteWorker worker)
 
 void CPelorandView::OnSoundDeleteBefore(wxCommandEvent&)
 {
-    DeleteAtPosition(*this, &CPelorandView::DeleteBeforePosition);
+    DeleteAtPosition(*this, &CPelorandView::DeleteBeforePosition, kStepDeleteBefore);
 }
 
 void CPelorandView::OnSoundDeleteAfter(wxCommandEvent&)
 {
-    DeleteAtPosition(*this, &CPelorandView::DeleteAfterPosition);
+    DeleteAtPosition(*this, &CPelorandView::DeleteAfterPosition, kStepDeleteAfter);
 }
 
 unsigned long CPelorandView::DeleteBeforePosition(std::string source, std::string position,

@@ -10,6 +10,7 @@
 
 #include "core/Conversions.h"
 #include "core/FileServices.h"
+#include "document/EditSteps.h"
 #include "document/PelorandDoc.h"
 #include "document/UserPrompts.h"
 #include "platform/mci/Mci.h"
@@ -104,7 +105,10 @@ void CPelorandView::OnSoundRecord(wxCommandEvent&)
         return;
     }
 
-    if (!source.empty()) doc->SetWorkFile(target);
+    // A new document recorded into the file it adopted before: before that
+    // there was no sound at all.
+    if (source.empty()) doc->SetWorkFile(std::string());
+    doc->ReplaceWorkFile(target, kStepRecord);
     ReloadSoundLength(false);
     doc->SetModifiedFlag(true);
 }

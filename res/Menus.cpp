@@ -33,7 +33,8 @@ wxMenuBar* LoadMainMenu()
     AddItem(file, ID_APP_EXIT, "E&xit");
 
     auto* edit = new wxMenu;
-    AddItem(edit, ID_EDIT_UNDO, "&Undo\tCtrl+Z");
+    AddItem(edit, ID_EDIT_UNDO, kUndoLabel);
+    AddItem(edit, ID_EDIT_REDO, kRedoLabel);
     edit->AppendSeparator();
     AddItem(edit, ID_EDIT_CUT, "Cu&t\tCtrl+X");
     AddItem(edit, ID_EDIT_COPY, "&Copy\tCtrl+C");
@@ -71,12 +72,22 @@ wxMenuBar* LoadMainMenu()
     return bar;
 }
 
+wxString UndoRedoLabel(bool redo, std::string_view stepName)
+{
+    wxString label = Text(redo ? kRedoLabel : kUndoLabel);
+    if (stepName.empty()) return label;
+    const int tab = label.Find('\t');
+    return label.Left(static_cast<std::size_t>(tab)) + " " +
+           wxString::FromUTF8(stepName.data(), stepName.size()) + label.Mid(static_cast<std::size_t>(tab));
+}
+
 wxAcceleratorTable LoadMainAccelerators()
 {
-    // Ctrl+N, Ctrl+O, Ctrl+S and Ctrl+Z/X/C/V come with the menu labels.
+    // Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+Y and Ctrl+Z/X/C/V come with the menu labels.
     std::array entries{
         wxAcceleratorEntry(wxACCEL_CTRL, 'P', ID_FILE_PRINT),
         wxAcceleratorEntry(wxACCEL_ALT, WXK_BACK, ID_EDIT_UNDO),
+        wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', ID_EDIT_REDO),
         wxAcceleratorEntry(wxACCEL_SHIFT, WXK_DELETE, ID_EDIT_CUT),
         wxAcceleratorEntry(wxACCEL_CTRL, WXK_INSERT, ID_EDIT_COPY),
         wxAcceleratorEntry(wxACCEL_SHIFT, WXK_INSERT, ID_EDIT_PASTE),

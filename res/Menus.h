@@ -2,12 +2,17 @@
 // Menu 128, accelerators 128 and toolbar 128 of the main frame.
 
 #include <span>
+#include <string_view>
 
 #include <wx/accel.h>
 #include <wx/menu.h>
 
 // The menu bar; the recent-file entries are inserted before "Exit" later.
 wxMenuBar* LoadMainMenu();
+// Edit > Undo and Redo; with a step they name it ("&Undo Delete Before").
+inline constexpr const char* kUndoLabel = "&Undo\tCtrl+Z";
+inline constexpr const char* kRedoLabel = "&Redo\tCtrl+Y";
+wxString UndoRedoLabel(bool redo, std::string_view stepName);
 // Keys that no menu label carries (the labels bring their own).
 wxAcceleratorTable LoadMainAccelerators();
 

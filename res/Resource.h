@@ -54,6 +54,7 @@ inline constexpr int ID_EDIT_COPY = CommandId(57634);
 inline constexpr int ID_EDIT_CUT = CommandId(57635);
 inline constexpr int ID_EDIT_PASTE = CommandId(57637);
 inline constexpr int ID_EDIT_UNDO = CommandId(57643);
+inline constexpr int ID_EDIT_REDO = CommandId(57644);
 inline constexpr int ID_APP_ABOUT = CommandId(57664);
 inline constexpr int ID_APP_EXIT = CommandId(57665);
 inline constexpr int ID_NEXT_PANE = CommandId(57680);

@@ -158,6 +158,12 @@ public:
     unsigned long DeleteBeforePosition(std::string source, std::string position, std::string target);
     unsigned long DeleteAfterPosition(std::string source, std::string position, std::string target);
 
+    // Undo and Redo of the edits (record/Undoing.cpp).
+    void OnEditUndo(wxCommandEvent& event);
+    void OnEditRedo(wxCommandEvent& event);
+    void OnUpdateEditUndo(wxUpdateUIEvent& event);
+    void OnUpdateEditRedo(wxUpdateUIEvent& event);
+
     // Audio source (record/AudioSource.cpp).
     void OnSettingsAudioSource(wxCommandEvent& event);
 

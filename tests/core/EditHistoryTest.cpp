@@ -73,7 +73,7 @@ TEST_F(History, UndoAndRedoHandBackEachSoundWithTheSavedState)
     current = Sound("E");
     EXPECT_FALSE(history.CanRedo());
     history.Clear();
-    EXPECT_TRUE(history.AtSavedState());
+    EXPECT_FALSE(history.AtSavedState());
     EXPECT_EQ(dir.list(), std::vector<std::string>{current.substr(dir.path().size() + 1)});
 }
 

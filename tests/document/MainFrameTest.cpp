@@ -49,6 +49,7 @@ TEST_F(MainFrameTest, MenuHasEveryCommandWithItsLabelAndPrompt)
         {ID_FILE_EXPORT, "&Export..."},
         {ID_APP_EXIT, "E&xit"},
         {ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
+        {ID_EDIT_REDO, "&Redo\tCtrl+Y"},
         {ID_EDIT_CUT, "Cu&t\tCtrl+X"},
         {ID_EDIT_COPY, "&Copy\tCtrl+C"},
         {ID_EDIT_PASTE, "&Paste\tCtrl+V"},
@@ -105,7 +106,7 @@ TEST_F(MainFrameTest, ToolbarButtonsTooltipsAndTheCommandsNobodyHandles)
     EXPECT_EQ(bar->GetToolShortHelp(ID_SOUND_PLAY), "Play");
 
     // Commands without a handler anywhere are disabled, on the menu and the bar.
-    for (int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
         EXPECT_FALSE(session.IsEnabled(id)) << id;
     bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
     for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) EXPECT_FALSE(bar->GetToolEnabled(id)) << id;

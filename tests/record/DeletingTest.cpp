@@ -103,7 +103,7 @@ TEST_F(DeletingTest, ASecondCutWorksOnTheFirstsWorkingCopyAndSaveKeepsTheRest)
     const std::string second = Doc().m_strWorkFile;
     ASSERT_FALSE(second.empty());
     EXPECT_NE(second, first);
-    EXPECT_FALSE(fs::exists(first)) << "the first working copy goes when the second is adopted";
+    EXPECT_TRUE(fs::exists(first)) << "the first working copy stays for Undo";
     EXPECT_EQ(ReadWave(second).bytes, Stretch(firstWave.bytes, 0, paused, kBytesPerMs));
     EXPECT_EQ(static_cast<int>(View().GetLength()), paused);
     EXPECT_EQ(gui::ReadBytes(user), userBytes);
@@ -112,7 +112,8 @@ TEST_F(DeletingTest, ASecondCutWorksOnTheFirstsWorkingCopyAndSaveKeepsTheRest)
     ASSERT_TRUE(Doc().Save());
     EXPECT_EQ(ReadWave(user).bytes, Stretch(firstWave.bytes, 0, paused, kBytesPerMs));
     EXPECT_FALSE(Doc().IsModified());
-    EXPECT_TRUE(TempFiles().empty());
+    // Save keeps the history: the opened sound and the first cut.
+    EXPECT_EQ(TempFiles().size(), 2u);
 }
 
 TEST_F(DeletingTest, AFailingCutShowsTheDevicesErrorAndChangesNothing)
