@@ -201,8 +201,12 @@ CPelorandDoc* CPelorandApp::OpenDocumentInTemplate(const wxString& path)
         }
         return nullptr;
     }
-    m_pDocument->SetPathName(path, true);
-    m_pDocument->SetDocumentSaved(true);
+    if (m_pDocument->OpenedAsCopy()) {
+        AddToRecentFileList(path);   // the file stays the user's source, not the document's
+    } else {
+        m_pDocument->SetPathName(path, true);
+        m_pDocument->SetDocumentSaved(true);
+    }
     if (CPelorandView* view = GetView()) view->OnInitialUpdate();
     return m_pDocument;
 }

@@ -11,6 +11,7 @@
 
 #include "core/FileServices.h"
 #include "core/SoundFiles.h"
+#include "document/TelephoneOffer.h"
 #include "document/UserPrompts.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
@@ -141,6 +142,7 @@ bool CPelorandDoc::OnOpenDocument(const wxString& path)
     Modify(false);
     ClearHistory(true);
 
+    m_bOpenedAsCopy = false;
     WAVEFORMATEX format{};
     const int tag = ReadWaveFormat(file, &format);
     if (tag != 0) {
@@ -148,10 +150,33 @@ bool CPelorandDoc::OnOpenDocument(const wxString& path)
         DeleteQuietly(m_strWorkFile);
         m_strWorkFile.clear();
     } else {
-        AppMessageBox(kMsgCannotHandleFormat, wxOK | wxICON_ERROR);
+        // Other sound files may still become a copy for the telephone.
+        TelephoneOffer offer = OfferTelephoneCopy(file);
+        if (offer.outcome == TelephoneOffer::Made) {
+            AdoptTelephoneCopy(std::move(offer.workFile), offer.title);
+            UpdateAllViews(HINT_SOUND_CHANGED);
+            return true;
+        }
+        if (offer.outcome != TelephoneOffer::Failed) AppMessageBox(kMsgCannotHandleFormat, wxOK | wxICON_ERROR);
     }
     UpdateAllViews(HINT_SOUND_CHANGED);
     return tag != 0;
+}
+
+// A new document whose sound is the copy: modified, titled after the
+// source, without a file of its own, so Save asks where.
+void CPelorandDoc::AdoptTelephoneCopy(std::string workFile, const wxString& title)
+{
+    DeleteQuietly(m_strWorkFile);
+    m_strWorkFile = std::move(workFile);
+    if (ReadWaveFormat(m_strWorkFile, &m_wfx) == 0) m_wfx = WAVEFORMATEX{};
+    SetFilename(wxString(), false);
+    SetDocumentSaved(false);
+    SetTitle(title);
+    ClearHistory(false);   // the copy is on no file of the user's
+    SetModifiedFlag(true);
+    m_bOpenedAsCopy = true;
+    UpdateCaption();
 }
 
 bool CPelorandDoc::OnSaveDocument(const wxString& target)
@@ -228,7 +253,8 @@ bool CPelorandDoc::SaveAs()
     request.filter = FromUtf8(GetDocString(DocStringField::FilterName)) + "|*" + extension + "|" +
                      kAllFilesFilter;
     if (path.empty()) {
-        request.fileName = GetTitle() + extension;
+        // A copy titled after its source already carries the extension.
+        request.fileName = GetTitle().Lower().EndsWith(extension.Lower()) ? GetTitle() : GetTitle() + extension;
     } else {
         const wxFileName name(path);
         request.folder = name.GetPath();

@@ -108,6 +108,10 @@ public:
     void OnUpdateNeedsSound(wxUpdateUIEvent& event);
     void OnUpdateIndicatorFormat(wxUpdateUIEvent& event);
 
+    // The last OnOpenDocument made a telephone copy of the file instead of
+    // opening it: the document is new and modified, and has no file yet.
+    bool OpenedAsCopy() const { return m_bOpenedAsCopy; }
+
     std::string m_strWorkFile;   // the working copy; empty when the own file is current
     bool m_bRecording = false;   // a recording runs
     WAVEFORMATEX m_wfx{};        // format of the current sound; tag 0: no sound
@@ -115,8 +119,10 @@ public:
 private:
     void UpdateCaption();
     bool StepHistory(bool undo);
+    void AdoptTelephoneCopy(std::string workFile, const wxString& title);
 
     EditHistory m_history;
+    bool m_bOpenedAsCopy = false;
 
     wxDECLARE_DYNAMIC_CLASS(CPelorandDoc);
     wxDECLARE_EVENT_TABLE();

@@ -4,6 +4,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
 
 #include "res/Resource.h"
 #include "res/StringTable.h"
@@ -21,6 +22,17 @@ public:
         // wx would add an icon of its own to a box that names none.
         if ((style & wxICON_MASK) == 0) style |= wxICON_NONE;
         return wxMessageBox(text, caption, style | wxCENTRE, parent);
+    }
+
+    int AskWithCheckBox(const wxString& text, const wxString& checkLabel, bool& checked) override
+    {
+        wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        const wxString caption = wxString::FromUTF8(std::string(LoadStringResource(IDS_APP_TITLE)));
+        wxRichMessageDialog dialog(parent, text, caption, wxYES_NO | wxICON_QUESTION | wxCENTRE);
+        dialog.ShowCheckBox(checkLabel, checked);
+        const int answer = dialog.ShowModal();
+        checked = dialog.IsCheckBoxChecked();
+        return answer == wxID_YES ? wxYES : wxNO;
     }
 
     bool ChooseFile(FileDialogRequest& request) override

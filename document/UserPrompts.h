@@ -27,6 +27,13 @@ public:
     // A message box; `style` holds wxOK, wxYES_NO, wxCANCEL and an icon flag.
     // Returns wxOK, wxYES, wxNO or wxCANCEL.
     virtual int ShowMessage(const wxString& text, long style) = 0;
+    // A Yes/No question with a check box that starts as `checked` and tells
+    // what the user left it at. Returns wxYES or wxNO. Prompts without a
+    // check box of their own ask the plain question and leave it as it was.
+    virtual int AskWithCheckBox(const wxString& text, const wxString& /*checkLabel*/, bool& /*checked*/)
+    {
+        return ShowMessage(text, wxYES_NO | wxICON_QUESTION);
+    }
     // True when the user confirmed a file; the request then holds the choice.
     virtual bool ChooseFile(FileDialogRequest& request) = 0;
     // Runs a dialog modally; returns its end code (wxID_OK, wxID_CANCEL, ...).

@@ -15,6 +15,7 @@
 #include "document/MainFrame.h"
 #include "document/PelorandDoc.h"
 #include "document/Profile.h"
+#include "document/TelephoneOffer.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 
@@ -64,11 +65,26 @@ TEST_F(StartupTest, AFileOnTheCommandLineOpensInTheWindow)
 TEST_F(StartupTest, ARejectedFileOnTheCommandLineEndsTheProgram)
 {
     const fs::path stereo = gui::WriteToneWave(folder / "stereo.wav", 0.5, 1, 8000, 2);
+    session.prompts.messageAnswers.push_back(wxNO);   // no telephone copy
     EXPECT_FALSE(session.Start({stereo.string()}));
     EXPECT_FALSE(session.IsRunning());
-    ASSERT_EQ(session.prompts.messages.size(), 1u);
-    EXPECT_EQ(session.prompts.messages[0].text, kMsgCannotHandleFormat);
+    ASSERT_EQ(session.prompts.messages.size(), 2u);
+    EXPECT_EQ(session.prompts.messages[0].text,
+              wxString::Format(kAskTelephoneCopy, "stereo.wav", "8000 Hz stereo (WAV, Signed 16 bit PCM)"));
+    EXPECT_EQ(session.prompts.messages[1].text, kMsgCannotHandleFormat);
     EXPECT_EQ(wxGetApp().m_nExitCode, 0);
+}
+
+TEST_F(StartupTest, AnotherSoundFileOnTheCommandLineOpensAsATelephoneCopy)
+{
+    const fs::path stereo = gui::WriteToneWave(folder / "stereo.wav", 0.5, 1, 8000, 2);
+    session.prompts.messageAnswers.push_back(wxYES);
+    ASSERT_TRUE(session.Start({stereo.string()}));
+    EXPECT_EQ(session.prompts.messages.size(), 1u);
+    EXPECT_EQ(session.Doc()->GetPathName(), "");
+    EXPECT_TRUE(session.Doc()->IsModified());
+    EXPECT_EQ(session.Doc()->m_wfx.nChannels, 1);
+    EXPECT_EQ(session.Frame()->GetTitle(), "stereo.wav - Pelorand");
 }
 
 TEST_F(StartupTest, AConversionSwitchConvertsWithoutAWindow)

@@ -112,6 +112,7 @@ TEST_F(DocumentTest, OpenAcceptsG711FilesOfAnyShapeAndRejectsOtherPcm)
                                                  c.channels);
         session.prompts.Clear();
         session.prompts.messageAnswers.push_back(wxNO);   // drop the unsaved edits
+        if (!c.accepted) session.prompts.messageAnswers.push_back(wxNO);   // and no telephone copy
         const std::string pathBefore = Doc().GetPathName();
         const std::string workBefore = Doc().m_strWorkFile;
         const auto formatBefore = Doc().m_wfx;

@@ -24,6 +24,8 @@ void ScriptedPrompts::Clear()
 {
     messages.clear();
     messageAnswers.clear();
+    checkAnswers.clear();
+    checkLabels.clear();
     fileRequests.clear();
     fileAnswers.clear();
     dialogTitles.clear();
@@ -43,6 +45,16 @@ int ScriptedPrompts::ShowMessage(const wxString& text, long style)
     if ((style & (wxYES_NO | wxCANCEL)) == 0) return wxOK;
     ADD_FAILURE() << "unexpected question: " << text.utf8_str();
     return wxCANCEL;
+}
+
+int ScriptedPrompts::AskWithCheckBox(const wxString& text, const wxString& checkLabel, bool& checked)
+{
+    checkLabels.push_back(checkLabel);
+    if (!checkAnswers.empty()) {
+        checked = checkAnswers.front();
+        checkAnswers.pop_front();
+    }
+    return ShowMessage(text, wxYES_NO | wxICON_QUESTION);
 }
 
 bool ScriptedPrompts::ChooseFile(FileDialogRequest& request)

@@ -38,6 +38,10 @@ public:
     };
     std::vector<Message> messages;
     std::deque<int> messageAnswers;                 // wxYES, wxNO, wxCANCEL, wxOK
+    // Questions with a check box are messages too (their answer comes from
+    // messageAnswers); the check box is left as this says, else as it was.
+    std::deque<bool> checkAnswers;
+    std::vector<wxString> checkLabels;
     std::vector<FileDialogRequest> fileRequests;
     std::deque<std::optional<wxString>> fileAnswers;  // a path, or nullopt: cancelled
     std::vector<wxString> dialogTitles;
@@ -49,6 +53,7 @@ public:
     void Clear();
 
     int ShowMessage(const wxString& text, long style) override;
+    int AskWithCheckBox(const wxString& text, const wxString& checkLabel, bool& checked) override;
     bool ChooseFile(FileDialogRequest& request) override;
     int RunModal(wxDialog& dialog) override;
 };
