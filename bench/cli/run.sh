@@ -13,7 +13,8 @@ core=$(find "$build" -name libpel_core.a -print -quit)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O2 -I"$root" "$root/bench/cli/ConvertLoop.cpp" "$core" -o "$work/ConvertLoop"
+g++ -std=c++20 -O2 -I"$root" "$root/bench/cli/ConvertLoop.cpp" "$core" $(pkg-config --libs sndfile soxr) \
+    -pthread -o "$work/ConvertLoop"
 "$work/ConvertLoop" make "$work/in.wav"
 unset DISPLAY WAYLAND_DISPLAY
 

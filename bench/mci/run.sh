@@ -14,7 +14,7 @@ mkdir -p "$out"
 shopt -s globstar
 g++ -std=c++20 -O2 -Wall -Wextra -I "$root" -fconstexpr-ops-limit=268435456 \
     "$root"/core/*.cpp "$root"/platform/**/*.cpp "$root/bench/mci/MciBench.cpp" \
-    $(pkg-config --cflags --libs libpulse libpulse-simple) -pthread -o "$out/pel-bench-mci"
+    $(pkg-config --cflags --libs libpulse libpulse-simple sndfile soxr) -pthread -o "$out/pel-bench-mci"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -14,7 +14,7 @@ g++ -std=c++20 -O2 -Wall -Wextra -I "$root" $(wx-config --cxxflags core,base) \
     "$root/bench/record/RecordBench.cpp" \
     "$build/libpel_ui.a" "$build/libpel_batch.a" "$build/libpel_mixer.a" \
     "$build/platform/libpel_platform.a" "$build/core/libpel_core.a" \
-    $(pkg-config --libs libpulse) $(wx-config --libs core,base) -pthread \
+    $(pkg-config --libs libpulse sndfile soxr) $(wx-config --libs core,base) -pthread \
     -o "$build/pel-bench-record"
 
 "$root/tests/env/with-env.sh" "$build/pel-bench-record" "$seconds"
