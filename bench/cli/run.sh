@@ -2,20 +2,19 @@
 # Process overhead of a batch conversion: N runs of pelorand converting a
 # tiny wave file (0.1 s) to A-law, against /bin/true, cp, and the same
 # conversion repeated inside one process. Target: under 10 ms overhead.
-#   bench/cli/run.sh [build-folder] [runs]
+#   bench/cli/run.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build}
-runs=${2:-200}
-[[ -x $build/pelorand ]] || { echo "no $build/pelorand: build the target pelorand first" >&2; exit 1; }
-core=$(find "$build" -name libpel_core.a -print -quit)
-[[ -n $core ]] || { echo "no libpel_core.a under $build" >&2; exit 1; }
+runs=${1:-200}
+
+"$root/scripts/ensure-packages.sh" "$root/scripts/packages-build.txt"
+"$root/bench/configure.sh" pelorand pel-bench-convert-loop
+build="$root/build-bench/app"
+loop="$root/build-bench/bench/cli/pel-bench-convert-loop"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O2 -I"$root" "$root/bench/cli/ConvertLoop.cpp" "$core" $(pkg-config --libs sndfile soxr) \
-    -pthread -o "$work/ConvertLoop"
-"$work/ConvertLoop" make "$work/in.wav"
+"$loop" make "$work/in.wav"
 unset DISPLAY WAYLAND_DISPLAY
 
 # Milliseconds per run of a command, averaged over $runs runs.
@@ -31,7 +30,7 @@ per_run() {
 true_ms=$(per_run /bin/true)
 cp_ms=$(per_run cp "$work/in.wav" "$work/copy.wav")
 pel_ms=$(per_run "$build/pelorand" "$work/in.wav" "$work/out.wav" --format=alaw)
-conv_ms=$("$work/ConvertLoop" time "$work/in.wav" "$work/loop.wav" "$runs")
+conv_ms=$("$loop" time "$work/in.wav" "$work/loop.wav" "$runs")
 overhead=$(awk -v a="$pel_ms" -v b="$conv_ms" 'BEGIN { printf "%.3f", a - b }')
 gui_module=$(find "$build" -maxdepth 1 -name 'pelorand-gui*.so' -print -quit)
 

@@ -15,12 +15,10 @@ work="${PEL_BENCH_DIR:-$out/work}"
 megabytes="${PEL_BENCH_MB:-256}"
 runs="${PEL_BENCH_RUNS:-7}"
 
-"$root/scripts/ensure-packages.sh" "$root/bench/packages-bench.txt"
+"$root/scripts/ensure-packages.sh" "$root/scripts/packages-build.txt" "$root/bench/packages-bench.txt"
 mkdir -p "$out" "$work"
-g++ -std=c++20 -O2 -Wall -Wextra -I "$root" -fconstexpr-ops-limit=268435456 \
-    "$root"/core/*.cpp "$root/bench/core/ConvertDriver.cpp" $(pkg-config --cflags --libs sndfile soxr) \
-    -pthread -o "$out/pel-bench-convert"
-driver="$out/pel-bench-convert"
+"$root/bench/configure.sh" pel-bench-convert
+driver="$out/bench/core/pel-bench-convert"
 
 pcm="$work/speech.wav"
 alaw="$work/speech-alaw.wav"

@@ -10,16 +10,12 @@ out="$root/build-bench"
 runs="${PEL_BENCH_RUNS:-3}"
 
 "$root/scripts/ensure-packages.sh" "$root/scripts/packages-build.txt" "$root/scripts/packages-test.txt"
-mkdir -p "$out"
-shopt -s globstar
-g++ -std=c++20 -O2 -Wall -Wextra -I "$root" -fconstexpr-ops-limit=268435456 \
-    "$root"/core/*.cpp "$root"/platform/**/*.cpp "$root/bench/mci/MciBench.cpp" \
-    $(pkg-config --cflags --libs libpulse libpulse-simple sndfile soxr) -pthread -o "$out/pel-bench-mci"
+"$root/bench/configure.sh" pel-bench-mci
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bench() {
-    "$root/tests/env/with-env.sh" "$out/pel-bench-mci" "$@"
+    "$root/tests/env/with-env.sh" "$out/bench/mci/pel-bench-mci" "$@"
 }
 for ((i = 1; i <= runs; i++)); do
     echo "accuracy, run $i:"

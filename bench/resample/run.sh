@@ -6,23 +6,19 @@
 # the commands taking turns run after run. Prints the median wall and CPU
 # times, the ratio to sox, and the peak memory of each, also for a sound a
 # tenth as long (the memory must not grow with the file).
-#   bench/resample/run.sh [build-folder]
+#   bench/resample/run.sh
 #   PEL_BENCH_SECONDS length of the long sound (default 3600)
 #   PEL_BENCH_RUNS    runs per command (default 3)
 #   PEL_BENCH_DIR     work folder (default build-bench/resample)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build}
 seconds="${PEL_BENCH_SECONDS:-3600}"
 runs="${PEL_BENCH_RUNS:-3}"
 work="${PEL_BENCH_DIR:-$root/build-bench/resample}"
 
 "$root/scripts/ensure-packages.sh" "$root/scripts/packages-build.txt" "$root/bench/packages-bench.txt"
-if [[ ! -x $build/app/pelorand ]]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target pelorand -j "$(nproc)" >/dev/null
-fi
-pelorand=$build/app/pelorand
+"$root/bench/configure.sh" pelorand
+pelorand=$root/build-bench/app/pelorand
 mkdir -p "$work"
 export TMPDIR="$work"   # the scratch file of the first pass lives here too
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the file-reader fuzzer with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs it for a bounded time
+# Builds the file-reader fuzzer (the target readers_fuzz, in build-fuzz/
+# configured with clang++ and PELORAND_FUZZ: libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer), and runs it for a bounded time
 # (PEL_FUZZ_SECONDS, default 25). Exits non-zero when the fuzzer finds a
 # crash, a leak or a broken rule; the input is kept in build-fuzz/.
 set -euo pipefail
@@ -11,11 +12,10 @@ mkdir -p "$out/corpus" "$out/seeds"
 
 command -v clang++ >/dev/null || "$root/scripts/ensure-packages.sh" "$root/scripts/packages-test.txt"
 
-clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra \
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -I "$root" \
-    "$root/tests/fuzz/ReadersFuzz.cpp" "$root/core/SoundFiles.cpp" "$root/core/PosixIo.cpp" "$root/core/Block.cpp" \
-    -o "$out/readers_fuzz"
+cmake -S "$root" -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPELORAND_GUI=OFF -DPELORAND_TESTS=OFF -DPELORAND_FUZZ=ON >/dev/null
+cmake --build "$out" --target readers_fuzz -j "${PEL_JOBS:-$(nproc)}" >/dev/null
+fuzzer="$out/tests/fuzz/readers_fuzz"
 
 # Seeds: a standard A-law wave, a PCM wave with its chunks reversed and an
 # odd chunk between, and a raw file.
@@ -33,5 +33,5 @@ le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 
 printf '\x01\xab\x80\x00' >"$out/seeds/call.alw"
 
 cd "$out"
-exec "$out/readers_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+exec "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
     -print_final_stats=1 -artifact_prefix="$out/crash-" "$out/corpus" "$out/seeds"
