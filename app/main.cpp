@@ -2,6 +2,7 @@
 // without ever touching the window toolkit, and loads the window part only
 // when a window is wanted.
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "app/PelorandCommandLineInfo.h"
 #include "app/Version.h"
 #include "core/Conversions.h"
+#include "core/PendingFiles.h"
 
 #ifndef PELORAND_GUI_MODULE
 #define PELORAND_GUI_MODULE "pelorand-gui.so"
@@ -100,6 +102,9 @@ int RunWindow(int argc, char** argv, const CPelorandCommandLineInfo& info)
 
 int main(int argc, char** argv)
 {
+    // A file size limit makes writes fail (EFBIG) and take the ordinary
+    // failure road instead of killing the program.
+    ::signal(SIGXFSZ, SIG_IGN);
     CPelorandCommandLineInfo info;
     info.ParseCommandLine(argc, argv);
 
@@ -118,6 +123,8 @@ int main(int argc, char** argv)
     // A named file takes its road here, before any window exists: a conversion,
     // or a missing file, ends the run with the result code.
     if (info.m_nShellCommand == CPelorandCommandLineInfo::FileOpen) {
+        // An interrupted conversion leaves no unfinished file behind.
+        files::pending::RemoveOnEndingSignals();
         int exitCode = 0;
         std::string notice;
         if (RunOpenRoad(info, info.m_strFileName, exitCode, &notice) == OpenRoad::Done) {

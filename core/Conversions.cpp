@@ -1,6 +1,5 @@
 // Import and export of raw G.711 files, empty wave files and temporary
-// file names. These write their target directly: a target they began to
-// write is left as far as it got.
+// file names.
 
 #include "core/Conversions.h"
 
@@ -12,11 +11,28 @@
 #include "core/FileServices.h"
 #include "core/G711.h"
 #include "core/PosixIo.h"
+#include "core/ReplacementFile.h"
 #include "core/SoundFiles.h"
+#include "core/WaveIo.h"
 
 namespace {
+
 constexpr const char* kTempPrefix = "Pel";
+
+// Writes `target` anew through `write(fd)`: `failed` when it may not be
+// replaced or the writing fails, nothing changed then. A link stays and
+// the file it names is replaced.
+template <typename Write>
+int ReplaceTarget(const std::string& target, int failed, Write&& write) {
+    const std::string destination = files::ResolvedPath(target);
+    if (files::CheckWritable(destination) != 0) return failed;
+    const unsigned mode = files::ModeForReplacing(destination);
+    files::ReplacementFile out(destination);
+    if (!out.IsOpen() || !write(out.Fd())) return failed;
+    return out.Commit(mode, false) == 0 ? CONV_OK : failed;
 }
+
+}  // namespace
 
 int ImportRawFile(const std::string& source, int tag, const std::string& target) {
     if (tag == 0) return CONV_BAD_SOURCE_TYPE;
@@ -24,7 +40,7 @@ int ImportRawFile(const std::string& source, int tag, const std::string& target)
         std::optional<Block> data = ReadRawFile(source);
         if (!data) return CONV_NO_MEMORY;
         ReverseBitsBlock(*data);
-        return WriteWaveFile(target, tag, *data) != 0 ? CONV_OK : CONV_FILE_IO;
+        return ReplaceTarget(target, CONV_FILE_IO, [&](int fd) { return waveio::WriteWave(fd, tag, data->bytes()) != 0; });
     });
 }
 
@@ -33,11 +49,8 @@ int ExportRawFile(const std::string& source, const std::string& target) {
         std::optional<Block> data = ReadWaveData(source);
         if (!data) return CONV_NO_MEMORY;
         ReverseBitsBlock(*data);
-        posixio::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-        if (!out) return CONV_WRITE_FAILED;
         const iovec piece{data->data(), data->size()};
-        if (!posixio::WriteAll(out.get(), {&piece, 1}) || !out.close()) return CONV_WRITE_FAILED;
-        return CONV_OK;
+        return ReplaceTarget(target, CONV_WRITE_FAILED, [&](int fd) { return posixio::WriteAll(fd, {&piece, 1}); });
     });
 }
 

@@ -19,11 +19,18 @@ inline constexpr int CONV_BAD_SOURCE_TYPE = 33;
 inline constexpr int CONV_BAD_TARGET_TYPE = 34;
 inline constexpr int CONV_SAME_FORMAT = 35;
 
+// Who may read a conversion's result: the source's readers (the user's own
+// files), or only the user (a working copy in the temporary folder).
+enum class ResultAccess { LikeSource, Private };
+
 // Converts the wave file `source` to the tag of `targetFormat`, writing
 // `target`, or converting in place when `target` is empty.
 int ConvertWaveFile(const std::string& source, const WAVEFORMATEX& targetFormat,
-                    const std::string& target);
-// Raw G.711 file (law `tag`, 6 or 7) to a wave file.
+                    const std::string& target, ResultAccess access = ResultAccess::LikeSource);
+// Raw G.711 file (law `tag`, 6 or 7) to a wave file. Import and export
+// write their target through a ReplacementFile: a failure leaves an
+// existing target untouched; the result keeps the replaced file's
+// permissions (a new file's where there was none).
 int ImportRawFile(const std::string& source, int tag, const std::string& target);
 // The data chunk of a wave file, bit-reversed, as a raw file.
 int ExportRawFile(const std::string& source, const std::string& target);

@@ -1,15 +1,16 @@
 // Wave-to-wave conversion.
 //
-// The result is written into a new file beside its destination and renamed
-// over it, so a failed write never replaces the target and never damages
-// the source of an in-place conversion. The source's data chunk is read
+// The result is written into a ReplacementFile that takes the target's
+// place only when complete, so a failed write never replaces the target and
+// never damages the source of an in-place conversion. The source's data chunk is read
 // directly (no working copy of the whole source is made first) and passes
 // through the codec's block loops in pieces that stay in the processor's
 // cache, shared by a few threads for long sounds; the bytes written are
 // those of the whole-block chain. A full copy of the source is made only
 // where the target must become one: a source or target format that is not
 // supported, or no memory to convert. The result keeps the source's
-// permission bits (and owner, where allowed), as a copy of it would.
+// permission bits (and owner, where allowed), as a copy of it would, unless
+// it is a private working copy.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,12 +33,12 @@
 #include "core/FileServices.h"
 #include "core/G711Spans.h"
 #include "core/PosixIo.h"
+#include "core/ReplacementFile.h"
 #include "core/SoundFiles.h"
 #include "core/WaveIo.h"
 
 namespace {
 
-constexpr const char* kWorkFilePrefix = ".Pel";
 // Source bytes per piece (even, so that no sample is split). Measured: 1 MiB
 // pieces halve the system calls of 128 KiB ones and still stay in the
 // processor's second-level cache with what they become.
@@ -50,38 +51,6 @@ constexpr std::size_t kPiecesPerHelper = 16;
 bool IsKnownTag(int tag) {
     return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW;
 }
-
-// The file an in-place conversion replaces: links are followed so that the
-// link stays and the file it names is converted.
-std::string ResolvedPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
-// A work file beside the destination, removed unless it was put in place.
-class WorkFile {
-public:
-    explicit WorkFile(const std::string& destination)
-        : m_fd(files::OpenUniqueFile(files::FolderOf(destination), kWorkFilePrefix, m_path)) {}
-    WorkFile(const WorkFile&) = delete;
-    WorkFile& operator=(const WorkFile&) = delete;
-    ~WorkFile() {
-        if (!m_path.empty()) ::unlink(m_path.c_str());
-    }
-
-    bool isOpen() const { return static_cast<bool>(m_fd); }
-    int fd() const { return m_fd.get(); }
-    // Closes the file and renames it over `destination`.
-    bool commit(const std::string& destination) {
-        if (!m_fd.close() || ::rename(m_path.c_str(), destination.c_str()) != 0) return false;
-        m_path.clear();
-        return true;
-    }
-
-private:
-    std::string m_path;
-    posixio::UniqueFd m_fd;
-};
 
 // Gives the work file its blocks at once, so that the pieces are written
 // into allocated space instead of each write reserving its own (a third of
@@ -196,7 +165,8 @@ int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step,
 
 namespace {
 
-int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const std::string& target) {
+int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const std::string& target,
+            ResultAccess access) {
     const int T = targetFormat.wFormatTag;
     if (source.empty()) return CONV_NO_SOURCE;
     if (!files::Exists(source)) return CONV_SOURCE_MISSING;
@@ -213,7 +183,7 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
     const auto chunk = waveio::FindData(in.get(), sourceSize);
     if (!chunk) return CONV_NO_MEMORY;
 
-    const std::string destination = inPlace ? ResolvedPath(source) : target;
+    const std::string destination = inPlace ? files::ResolvedPath(source) : target;
     // A target that may not be replaced fails whatever the conversion gives.
     if (!inPlace && files::CheckWritable(destination) != 0) return CONV_FILE_IO;
 
@@ -232,25 +202,30 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
         if (!buffer) code = CONV_NO_MEMORY;
     }
     if (code != CONV_OK) {
-        if (inPlace) return code;
+        // A private result is a working copy that the caller drops on failure.
+        if (inPlace || access == ResultAccess::Private) return code;
         // The target still becomes an unchanged copy of the source.
         return files::CopyOverwrite(source, destination) == 0 ? code : CONV_FILE_IO;
     }
 
     if (inPlace && files::CheckWritable(destination) != 0) return CONV_FILE_IO;
-    WorkFile work(destination);
-    if (!work.isOpen()) return CONV_FILE_IO;
-    if (::fchown(work.fd(), sourceInfo.st_uid, sourceInfo.st_gid) != 0) {
-        // Only root may give a file away; the result then stays ours.
+    files::ReplacementFile work(destination);
+    if (!work.IsOpen()) return CONV_FILE_IO;
+    std::optional<unsigned> mode;
+    if (access == ResultAccess::LikeSource) {
+        if (::fchown(work.Fd(), sourceInfo.st_uid, sourceInfo.st_gid) != 0) {
+            // Only root may give a file away; the result then stays ours.
+        }
+        mode = static_cast<unsigned>(sourceInfo.st_mode & 0777);
     }
-    if (::fchmod(work.fd(), sourceInfo.st_mode & 0777) != 0) return CONV_FILE_IO;
-    code = WriteConverted(in.get(), *chunk, step, T, *buffer, work.fd());
+    code = WriteConverted(in.get(), *chunk, step, T, *buffer, work.Fd());
     if (code != CONV_OK) return code;
-    return work.commit(destination) ? CONV_OK : CONV_FILE_IO;
+    return work.Commit(mode, false) == 0 ? CONV_OK : CONV_FILE_IO;
 }
 
 }  // namespace
 
-int ConvertWaveFile(const std::string& source, const WAVEFORMATEX& targetFormat, const std::string& target) {
-    return GuardMemory([&] { return Convert(source, targetFormat, target); });
+int ConvertWaveFile(const std::string& source, const WAVEFORMATEX& targetFormat, const std::string& target,
+                    ResultAccess access) {
+    return GuardMemory([&] { return Convert(source, targetFormat, target, access); });
 }

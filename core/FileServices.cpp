@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -12,14 +13,12 @@
 #include <vector>
 
 #include "core/PosixIo.h"
+#include "core/ReplacementFile.h"
 
 namespace files {
 namespace {
 
 using posixio::UniqueFd;
-
-// Temporary names beside a target stay hidden while they are written.
-constexpr const char* kBesidePrefix = ".Pel";
 
 int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
@@ -61,6 +60,11 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
+std::string ResolvedPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -86,15 +90,10 @@ int CopyOverwrite(const std::string& from, const std::string& to) {
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) return ErrnoOr(EIO);
 
-    std::string temp;
-    UniqueFd out(OpenUniqueFile(FolderOf(to), kBesidePrefix, temp));
-    if (!out) return ErrnoOr(EIO);
-    int error = CopyContent(in.get(), out.get());
-    if (error == 0 && ::fchmod(out.get(), st.st_mode & 07777 & ~(S_ISUID | S_ISGID)) != 0) error = ErrnoOr(EIO);
-    if (!out.close() && error == 0) error = ErrnoOr(EIO);
-    if (error == 0 && ::rename(temp.c_str(), to.c_str()) != 0) error = ErrnoOr(EIO);
-    if (error != 0) ::unlink(temp.c_str());
-    return error;
+    ReplacementFile out(to);
+    if (!out.IsOpen()) return out.Error();
+    if (const int error = CopyContent(in.get(), out.Fd()); error != 0) return error;
+    return out.Commit(st.st_mode & 07777 & ~(S_ISUID | S_ISGID), true);
 }
 
 int CopyInto(const std::string& from, const std::string& to) {
@@ -109,10 +108,29 @@ int CopyInto(const std::string& from, const std::string& to) {
     return error;
 }
 
-int Move(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+int Move(const std::string& from, const std::string& to, std::optional<unsigned> mode) {
+    errno = 0;
+    {
+        // What the rename puts in place must be on the disk first.
+        UniqueFd content(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (!content) return ErrnoOr(EIO);
+        if (::fsync(content.get()) != 0 && errno != EINVAL) return ErrnoOr(EIO);
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        // Only now, under its new name, may the file lose its privacy.
+        if (mode && ::chmod(to.c_str(), static_cast<mode_t>(*mode)) != 0) return ErrnoOr(EIO);
+        return 0;
+    }
     if (errno != EXDEV) return ErrnoOr(EIO);
-    if (const int error = CopyOverwrite(from, to); error != 0) return error;
+    std::uint64_t size = 0;
+    UniqueFd in = posixio::OpenRegularForReading(from.c_str(), size);
+    if (!in) return ErrnoOr(EIO);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return ErrnoOr(EIO);
+    ReplacementFile out(to);
+    if (!out.IsOpen()) return out.Error();
+    if (const int error = CopyContent(in.get(), out.Fd()); error != 0) return error;
+    if (const int error = out.Commit(mode ? *mode : st.st_mode & 0777, true); error != 0) return error;
     return ::unlink(from.c_str()) == 0 ? 0 : ErrnoOr(EIO);
 }
 
@@ -133,21 +151,6 @@ int CheckWritable(const std::string& path) {
         if (me != 0 && me != st.st_uid && me != dir.st_uid) return EPERM;
     }
     return 0;
-}
-
-std::optional<unsigned> PermissionsOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return static_cast<unsigned>(st.st_mode & 07777);
-}
-
-int SetPermissions(const std::string& path, std::optional<unsigned> mode) {
-    if (!mode) {
-        const mode_t mask = ::umask(0);   // the only way to read it
-        ::umask(mask);
-        mode = 0666u & ~static_cast<unsigned>(mask);
-    }
-    return ::chmod(path.c_str(), static_cast<mode_t>(*mode)) == 0 ? 0 : ErrnoOr(EIO);
 }
 
 std::string TempFolder() {

@@ -9,13 +9,15 @@ namespace files {
 
 // Does `path` name a file or folder (links followed)?
 bool Exists(const std::string& path);
-// Copies `from` onto `to`, replacing a file that is there. The copy is
-// made under a temporary name beside `to` and renamed into place, so a
-// failure never leaves a half-copied `to`; it keeps `from`'s permissions.
+// Copies `from` onto `to`, replacing a file that is there, through a
+// ReplacementFile flushed to the disk: a failure never leaves a half-copied
+// `to` nor a temporary file; the copy keeps `from`'s permissions.
 int CopyOverwrite(const std::string& from, const std::string& to);
-// Renames `from` to `to`, replacing `to`; across file systems it copies
-// (to a temporary name beside `to`, then renames) and removes `from`.
-int Move(const std::string& from, const std::string& to);
+// Renames `from` to `to`, replacing `to`, once `from` is on the disk;
+// across file systems it copies into a ReplacementFile beside `to` and
+// removes `from`. `to` ends with the permission bits `mode` (without one,
+// `from`'s). On failure `to` is untouched and `from` stays.
+int Move(const std::string& from, const std::string& to, std::optional<unsigned> mode = std::nullopt);
 // Copies `from`'s content into the existing file `to` in place of its own,
 // keeping `to`'s permissions (a private temporary file stays private).
 int CopyInto(const std::string& from, const std::string& to);
@@ -24,12 +26,6 @@ int Delete(const std::string& path);
 // A file without any write permission bit counts as read-only even for
 // root. For a path that names nothing: may the file be created there?
 int CheckWritable(const std::string& path);
-// The permission bits of the file at `path`, or none when nothing is there.
-std::optional<unsigned> PermissionsOf(const std::string& path);
-// Gives `path` the permission bits `mode`, or, without one, those of a file
-// the user creates anew (0666 less the umask): a working copy made 0600 in
-// the temporary folder must not stay private once saved as the user's file.
-int SetPermissions(const std::string& path, std::optional<unsigned> mode);
 // $TMPDIR when set and usable, else /tmp.
 std::string TempFolder();
 
@@ -40,6 +36,9 @@ int OpenUniqueFile(const std::string& folder, const std::string& prefix, std::st
 // Do both paths name one file (through links, under any spelling)? False
 // when either names nothing.
 bool IsSameFile(const std::string& a, const std::string& b);
+// The file that `path` names, links followed; `path` itself when it names
+// nothing (a file about to be made).
+std::string ResolvedPath(const std::string& path);
 // The folder that holds `path` ("." for a bare name).
 std::string FolderOf(const std::string& path);
 

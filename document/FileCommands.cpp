@@ -116,7 +116,7 @@ void CPelorandDoc::OnFileConvert(wxCommandEvent&)
         // The working copy is converted in place: the sound before goes to
         // Undo as a copy.
         std::optional<std::string> before = CopyCurrentSound();
-        if (ConvertWaveFile(source, format, target) != CONV_OK) {
+        if (ConvertWaveFile(source, format, target, ResultAccess::Private) != CONV_OK) {
             DropFreshTarget(target, fresh);
             if (before && !before->empty()) files::Delete(*before);
             return;

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <system_error>
 
 #include <wx/filename.h>
 #include <wx/utils.h>
 
 #include "core/FileServices.h"
+#include "core/ReplacementFile.h"
 #include "core/SoundFiles.h"
 #include "document/TelephoneOffer.h"
 #include "document/UserPrompts.h"
@@ -48,6 +50,12 @@ void DeleteQuietly(const std::string& path)
 }
 
 bool IsAccessDenied(int error) { return error == EACCES || error == EPERM; }
+
+bool IsFolder(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
 
 }  // namespace
 
@@ -189,13 +197,14 @@ bool CPelorandDoc::OnSaveDocument(const wxString& target)
     bool saved = false;
 
     if (!m_strWorkFile.empty()) {
-        // The saved file keeps the permissions of the one it replaces.
-        const std::optional<unsigned> permissions = files::PermissionsOf(path);
+        // The user's file is never deleted first: the working copy is renamed
+        // over it, or copied beside it and then renamed, so on any failure it
+        // stays as it was, and so do the working copy and the edit.
         if (files::Exists(path)) {
-            // Deleting a file the user may not write would succeed here, so
-            // the permission is checked first.
+            // A rename would replace a file the user may not write; a folder
+            // cannot be replaced by a file at all.
             int error = files::CheckWritable(path);
-            if (error == 0) error = files::Delete(path);
+            if (error == 0 && IsFolder(path)) error = EISDIR;
             if (error != 0) {
                 AppMessageBox(IsAccessDenied(error)
                                   ? wxString(kMsgSaveAccessDenied)
@@ -204,9 +213,9 @@ bool CPelorandDoc::OnSaveDocument(const wxString& target)
                 return false;
             }
         }
-        const int error = files::Move(m_strWorkFile, path);
+        // The saved file keeps the permissions of the one it replaces.
+        const int error = files::Move(m_strWorkFile, path, files::ModeForReplacing(path));
         if (error == 0) {
-            files::SetPermissions(path, permissions);
             m_strWorkFile.clear();
             saved = true;
         } else {

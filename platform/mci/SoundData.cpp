@@ -1,20 +1,15 @@
 #include "platform/mci/SoundData.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <new>
-#include <random>
 
-#include "core/Block.h"
 #include "core/G711.h"
+#include "core/PosixIo.h"
+#include "core/ReplacementFile.h"
 #include "core/SoundFiles.h"
+#include "core/WaveIo.h"
 #include "platform/mci/MciErrors.h"
 
 namespace {
@@ -41,55 +36,17 @@ std::array<std::uint8_t, WAVEFORMATEX_SIZE> StoredRecord(const WAVEFORMATEX& f)
 // The core writes every file in the standard format of its tag. A G.711
 // sound of another rate or channel count gets its own format record (and
 // its frame count in "fact") written over the standard one, at the fixed
-// places of that layout, before the file is renamed into place.
-bool PatchFormat(const std::string& path, const WAVEFORMATEX& format, std::uint64_t frames)
+// places of that layout, before the file takes its name.
+bool PatchFormat(int fd, const WAVEFORMATEX& format, std::uint64_t frames)
 {
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     char fmt[4] = {}, fact[4] = {};
-    f.seekg(12);
-    f.read(fmt, 4);
-    f.seekg(38);
-    f.read(fact, 4);
-    if (!f || std::string_view(fmt, 4) != "fmt " || std::string_view(fact, 4) != "fact")
+    if (!posixio::ReadExactAt(fd, fmt, 4, 12) || !posixio::ReadExactAt(fd, fact, 4, 38) ||
+        std::string_view(fmt, 4) != "fmt " || std::string_view(fact, 4) != "fact")
         return false;
     const auto record = StoredRecord(format);
     std::uint8_t count[4];
     PutLe(count, static_cast<std::uint32_t>(frames), 4);
-    f.seekp(20);
-    f.write(reinterpret_cast<const char*>(record.data()), record.size());
-    f.seekp(46);
-    f.write(reinterpret_cast<const char*>(count), 4);
-    f.flush();
-    return static_cast<bool>(f);
-}
-
-// A new empty file beside `path` (same folder, so the rename is atomic),
-// created with the usual permissions; empty on failure.
-std::string CreateTempBeside(const std::string& path)
-{
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
-                      static_cast<unsigned long long>(random() & 0xffffffffffffULL));
-        const std::string name = path + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) return {};
-    }
-    return {};
-}
-
-bool SyncFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    return posixio::WriteAllAt(fd, record.data(), record.size(), 20) && posixio::WriteAllAt(fd, count, 4, 46);
 }
 
 }  // namespace
@@ -109,10 +66,11 @@ unsigned long SoundData::Load(const std::string& path, SoundData& out)
     WAVEFORMATEX format;
     const int tag = ReadWaveFormat(path, &format);
     if (tag == 0) {
+        // A FIFO must not be opened here: it would block until a writer came.
         std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return MCIERR_FILE_NOT_FOUND;
         std::ifstream probe(path, std::ios::binary);
-        if (!std::filesystem::is_regular_file(path, ec) || !probe.is_open())
-            return MCIERR_FILE_NOT_FOUND;
+        if (!probe.is_open()) return MCIERR_FILE_NOT_FOUND;
         return MCIERR_UNSUPPORTED_FORMAT;
     }
     if (!audio::IsValidSpec({format.nSamplesPerSec, format.nChannels}))
@@ -144,27 +102,17 @@ unsigned long SoundData::Load(const std::string& path, SoundData& out)
 unsigned long SoundData::Save(const std::string& path) const
 {
     if (path.empty()) return MCIERR_CANNOT_WRITE;
-    auto block = Block::CopyOf(m_bytes);
-    if (!block) return MCIERR_OUT_OF_MEMORY;
-    const std::string temp = CreateTempBeside(path);
-    if (temp.empty()) return MCIERR_CANNOT_WRITE;
-
+    // Replacing a file keeps its permissions; the new file is private
+    // until then.
+    const unsigned mode = files::ModeForReplacing(path);
+    files::ReplacementFile out(path);
+    if (!out.IsOpen()) return MCIERR_CANNOT_WRITE;
     WAVEFORMATEX standard;
     GetDefaultFormat(standard, m_format.wFormatTag);
     const int tag = m_format.wFormatTag;
-    bool ok = WriteWaveFile(temp, tag, *block) == tag;
-    if (ok && !(standard == m_format)) ok = PatchFormat(temp, m_format, Frames());
-    ok = ok && SyncFile(temp);
-    if (ok) {
-        // Replacing a file keeps its permissions.
-        struct stat st;
-        if (::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
-        ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    }
-    if (!ok) {
-        std::remove(temp.c_str());
-        return MCIERR_CANNOT_WRITE;
-    }
+    bool ok = waveio::WriteWave(out.Fd(), tag, m_bytes) == tag;
+    if (ok && !(standard == m_format)) ok = PatchFormat(out.Fd(), m_format, Frames());
+    if (!ok || out.Commit(mode, true) != 0) return MCIERR_CANNOT_WRITE;
     return 0;
 }
 

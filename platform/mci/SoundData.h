@@ -19,8 +19,7 @@ public:
     // 0, or MCIERR_FILE_NOT_FOUND, MCIERR_UNSUPPORTED_FORMAT, MCIERR_OUT_OF_MEMORY.
     static unsigned long Load(const std::string& path, SoundData& out);
     // Writes the whole sound as a complete wave file in its format, through
-    // a temporary file beside `path` that is renamed onto it. 0 or
-    // MCIERR_CANNOT_WRITE / MCIERR_OUT_OF_MEMORY.
+    // a ReplacementFile flushed to the disk. 0 or MCIERR_CANNOT_WRITE.
     unsigned long Save(const std::string& path) const;
 
     const WAVEFORMATEX& Format() const { return m_format; }

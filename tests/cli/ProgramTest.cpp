@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -54,10 +56,13 @@ std::string ReadText(const std::filesystem::path& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Runs the program in `cwd` with DISPLAY and WAYLAND_DISPLAY unset; its
-// output and temporary files go to `scratch`.
-RunResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-               const std::filesystem::path& scratch)
+// Starts the program in `cwd` with DISPLAY and WAYLAND_DISPLAY unset; its
+// output and temporary files go to `scratch`. `wrapper` comes before the
+// program on the command line (prlimit and its switches). -1 when it
+// cannot be started, the reason in `error`.
+pid_t SpawnProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                   const std::filesystem::path& scratch, std::string& error,
+                   const std::vector<std::string>& wrapper = {})
 {
     const auto outPath = scratch / "stdout";
     const auto errPath = scratch / "stderr";
@@ -73,10 +78,12 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::filesystem
     }
     env.push_back("TMPDIR=" + tmp.string());
 
-    const std::string program = ProgramCopy().string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    std::vector<std::string> line = wrapper;
+    line.push_back(ProgramCopy().string());
+    line.insert(line.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : line)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (auto& entry : env)
@@ -90,19 +97,38 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::filesystem
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    RunResult run;
     if (spawned != 0) {
-        run.err = std::strerror(spawned);
-        return run;
+        error = std::strerror(spawned);
+        return -1;
     }
+    return pid;
+}
+
+// Waits for the program; a signal's end counts as 128 + its number.
+RunResult WaitForProgram(pid_t pid, const std::filesystem::path& scratch)
+{
     int status = 0;
     waitpid(pid, &status, 0);
+    RunResult run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadText(outPath);
-    run.err = ReadText(errPath);
+    run.out = ReadText(scratch / "stdout");
+    run.err = ReadText(scratch / "stderr");
     return run;
+}
+
+RunResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                     const std::filesystem::path& scratch, const std::vector<std::string>& wrapper = {})
+{
+    std::string error;
+    const pid_t pid = SpawnProgram(args, cwd, scratch, error, wrapper);
+    if (pid < 0) {
+        RunResult run;
+        run.err = error;
+        return run;
+    }
+    return WaitForProgram(pid, scratch);
 }
 
 std::string TypedSource(const std::vector<std::string>& args)
@@ -247,6 +273,85 @@ TEST(ProgramInfoTest, WindowStartLoadsTheWindowModule)
     const RunResult run = RunProgram({"a.wav", "--format:bogus"}, folders.files, folders.scratch);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.starts_with("pelorand: cannot load the window part: ")) << run.err;
+}
+
+// Under a file size limit every road fails with its write error instead of
+// being killed, and leaves the source, an existing target and no
+// temporary file behind.
+TEST(ProgramFaultTest, ASizeLimitTakesTheFailureRoad)
+{
+    struct LimitCase {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<LimitCase> cases = {
+        {{"in.wav", "out.wav", "--format=alaw"}, CONV_FILE_IO},
+        {{"in.wav", "--format=ulaw"}, CONV_FILE_IO},
+        {{"in.alw", "out.wav", "--import"}, CONV_FILE_IO},
+        {{"law.wav", "out.alw", "--export"}, CONV_WRITE_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        CaseFolders folders;
+        WriteBytes(folders.files / "in.wav", PlainPcmWave(Repeat(7, 40000)));
+        WriteBytes(folders.files / "in.alw", Repeat(0x55, 40000));
+        WriteBytes(folders.files / "law.wav", StandardWave(6, Repeat(0x55, 40000)));
+        WriteBytes(folders.files / "out.wav", ToBytes("old"));
+        WriteBytes(folders.files / "out.alw", ToBytes("old"));
+        const auto before = ListFiles(folders.files);
+
+        const RunResult run = RunProgram(c.args, folders.files, folders.scratch, {"prlimit", "--fsize=4096"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.err, "pelorand: " + c.args.front() + ": " + GetConvertErrorText(c.exitCode) + "\n");
+        EXPECT_EQ(ListFiles(folders.files), before);
+    }
+}
+
+// An ending signal (or SIGKILL) at any moment of a conversion leaves the
+// source, an old target either untouched or completely replaced, and no
+// unfinished file.
+TEST(ProgramFaultTest, ASignalDuringAConversionLeavesNoUnfinishedFile)
+{
+    CaseFolders folders;
+    const auto source = folders.files / "in.wav";
+    WriteBytes(source, PlainPcmWave({}));
+    // 96 MiB of silence (sparse), so the conversion runs long enough to be hit.
+    std::filesystem::resize_file(source, 44 + (96u << 20));
+    {
+        // The data chunk's size follows the file's.
+        Bytes header = ReadBytes(source);
+        header.resize(44);
+        const std::uint32_t data = 96u << 20;
+        for (int i = 0; i < 4; ++i) header[40 + i] = static_cast<std::uint8_t>(data >> (8 * i));
+        const std::uint32_t riff = data + 36;
+        for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+        const int fd = ::open(source.c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), 44);
+        ::close(fd);
+    }
+    const std::uintmax_t complete = 58 + (96u << 20) / 2;   // the A-law result
+    for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        for (int delayMs : {1, 15, 60}) {
+            SCOPED_TRACE(std::to_string(signo) + " after " + std::to_string(delayMs) + " ms");
+            const auto target = folders.files / "out.wav";
+            WriteBytes(target, ToBytes("old"));
+            std::string error;
+            const pid_t pid = SpawnProgram({"in.wav", "out.wav", "--format=alaw"}, folders.files,
+                                           folders.scratch, error);
+            ASSERT_GT(pid, 0) << error;
+            ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+            ::kill(pid, signo);
+            const RunResult run = WaitForProgram(pid, folders.scratch);
+            EXPECT_TRUE(run.exitCode == 128 + signo || run.exitCode == CONV_OK) << run.exitCode;
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folders.files))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"in.wav", "out.wav"}));
+            const auto size = std::filesystem::file_size(target);
+            EXPECT_TRUE(size == 3 || size == complete) << size;
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "app/PelorandApp.h"
 #include "core/FileServices.h"
@@ -16,6 +17,8 @@
 #include "document/PelorandDoc.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
+#include "tests/support/Faults.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -282,6 +285,51 @@ TEST_F(DocumentTest, SaveFailuresShowTheirMessageAndKeepTheEdits)
             EXPECT_EQ(gui::ReadBytes(c.target), targetBytes);
         }
     }
+}
+
+// Save onto another file system than the working copy's, where the copy
+// cannot be completed (a full file system; without the right to mount one,
+// a size limit): the user's file stays byte-identical, the working copy and
+// the edit stay, the message names the move and its error, and nothing is
+// left beside the file. Once there is room, the same Save succeeds.
+TEST_F(DocumentTest, AFailedSaveAcrossFileSystemsKeepsTheUsersFile)
+{
+    test_support::FaultFolder full(test_support::Fault::FullDisk);
+    fs::path place = full.Path();
+    int expectedError = ENOSPC;
+    std::optional<test_support::ScratchInFolder> shm;
+    if (!full.Available()) {
+        shm.emplace("/dev/shm");
+        if (!shm->Usable(gui::TempFolder())) GTEST_SKIP() << "no second file system at hand";
+        place = shm->Path();
+        expectedError = EFBIG;
+    }
+    const fs::path own = gui::WriteToneWave(place / "doc.wav", 0.25, WAVE_FORMAT_ALAW);
+    const std::string ownBytes = gui::ReadBytes(own);
+    OpenThroughDialog(own);
+    const std::string workCopy = Edit(5.0);
+    const std::string workBytes = gui::ReadBytes(workCopy);
+    full.Arm();
+    const auto before = test_support::SortedEntryNames(place);
+    {
+        std::optional<test_support::FileSizeLimit> limit;
+        if (expectedError == EFBIG) limit.emplace(16384);
+        session.Command(ID_FILE_SAVE);
+    }
+    EXPECT_EQ(MessageTexts(), std::vector<wxString>{wxString::Format(kMsgSaveMoveFailed, expectedError)});
+    EXPECT_EQ(gui::ReadBytes(own), ownBytes);
+    EXPECT_EQ(Doc().m_strWorkFile, workCopy);
+    EXPECT_EQ(gui::ReadBytes(workCopy), workBytes);
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_EQ(test_support::SortedEntryNames(place), before);
+
+    if (expectedError == ENOSPC) fs::remove(place / "filler");
+    session.prompts.Clear();
+    session.Command(ID_FILE_SAVE);
+    EXPECT_TRUE(session.prompts.messages.empty());
+    EXPECT_EQ(gui::ReadBytes(own), workBytes);
+    EXPECT_FALSE(fs::exists(workCopy));
+    EXPECT_FALSE(Doc().IsModified());
 }
 
 TEST_F(DocumentTest, CopyFailuresLeaveTheFilesAsTheyWere)

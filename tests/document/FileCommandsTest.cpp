@@ -139,6 +139,8 @@ TEST_F(FileCommandsTest, ImportTakesTheLawFromTheExtensionAndMakesAnUnsavedSound
         const std::string work = Doc().m_strWorkFile;
         ASSERT_FALSE(work.empty());
         EXPECT_EQ(fs::path(work).parent_path(), gui::TempFolder());
+        // The working copy is the user's alone, whoever may read the source.
+        EXPECT_EQ(fs::status(work).permissions() & fs::perms::all, fs::perms(0600));
         WAVEFORMATEX written;
         EXPECT_EQ(ReadWaveFormat(work, &written), c.law);
         EXPECT_EQ(written, Doc().m_wfx);
@@ -310,6 +312,7 @@ TEST_F(FileCommandsTest, ConvertToEachFormatShowsItInThePane)
     EXPECT_FALSE(Doc().IsModified());
 
     const fs::path mono = gui::WriteToneWave(folder / "mono.wav", 0.5, WAVE_FORMAT_ALAW);
+    fs::permissions(mono, fs::perms(0644));
     const std::string monoBytes = gui::ReadBytes(mono);
     Open(mono);
 
