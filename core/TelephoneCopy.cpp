@@ -13,6 +13,7 @@
 #include "core/Conversions.h"
 #include "core/FileServices.h"
 #include "core/G711Spans.h"
+#include "core/ReplacementFile.h"
 #include "core/SoundFormat.h"
 #include "core/WaveIo.h"
 
@@ -150,31 +151,6 @@ bool ForEachPiece(int fd, std::uint64_t held, std::uint64_t frames, Use&& use)
     return true;
 }
 
-// A work file beside the target, removed unless it was put in place.
-class WorkFile {
-public:
-    explicit WorkFile(const std::string& target)
-        : m_fd(files::OpenUniqueFile(files::FolderOf(target), kScratchPrefix, m_path)) {}
-    WorkFile(const WorkFile&) = delete;
-    WorkFile& operator=(const WorkFile&) = delete;
-    ~WorkFile()
-    {
-        if (!m_path.empty()) ::unlink(m_path.c_str());
-    }
-    int fd() const { return m_fd.get(); }
-    bool isOpen() const { return static_cast<bool>(m_fd); }
-    bool Commit(const std::string& target)
-    {
-        if (!m_fd.close() || ::rename(m_path.c_str(), target.c_str()) != 0) return false;
-        m_path.clear();
-        return true;
-    }
-
-private:
-    std::string m_path;
-    posixio::UniqueFd m_fd;
-};
-
 }  // namespace
 
 int TelephoneCopy::Measure(const std::string& source)
@@ -279,10 +255,11 @@ int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit) con
     const std::uint64_t dataSize = m_frames * bytesPerSample;
     if (!waveio::FitsInWaveFile(dataSize)) return CONV_FILE_IO;
     if (files::CheckWritable(target) != 0) return CONV_FILE_IO;
-    const std::optional<unsigned> permissions = files::PermissionsOf(target);
 
-    WorkFile work(target);
-    if (!work.isOpen()) return CONV_FILE_IO;
+    // The user's file: the permissions of the one it replaces, or a new file's.
+    const unsigned mode = files::ModeForReplacing(target);
+    files::ReplacementFile work(target);
+    if (!work.IsOpen()) return CONV_FILE_IO;
 
     const double scale = Gain(tag, bandLimit) * kFullScale;
     TelephoneBand band;
@@ -304,20 +281,19 @@ int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit) con
         if (tag == WAVE_FORMAT_ALAW) g711span::LinearToALaw(piece);
         if (tag == WAVE_FORMAT_MULAW) g711span::LinearToMuLaw(piece);
         const std::size_t length = count * static_cast<std::size_t>(bytesPerSample);
-        written = posixio::WriteAllAt(work.fd(), bytes.data(), length, offset);
+        written = posixio::WriteAllAt(work.Fd(), bytes.data(), length, offset);
         offset += length;
     });
     if (!read) return CONV_NO_MEMORY;
     if (!written) return CONV_FILE_IO;
 
     const auto header = waveio::MakeHeader(tag, dataSize);
-    if (!posixio::WriteAllAt(work.fd(), header.data(), header.size(), 0)) return CONV_FILE_IO;
+    if (!posixio::WriteAllAt(work.Fd(), header.data(), header.size(), 0)) return CONV_FILE_IO;
     if (dataSize % 2 == 1) {
         const std::uint8_t pad = 0;
-        if (!posixio::WriteAllAt(work.fd(), &pad, 1, offset)) return CONV_FILE_IO;
+        if (!posixio::WriteAllAt(work.Fd(), &pad, 1, offset)) return CONV_FILE_IO;
     }
-    if (!work.Commit(target)) return CONV_FILE_IO;
-    files::SetPermissions(target, permissions);
+    if (work.Commit(mode, false) != 0) return CONV_FILE_IO;
     return CONV_OK;
 }
 

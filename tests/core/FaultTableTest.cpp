@@ -18,6 +18,7 @@
 #include "core/FileServices.h"
 #include "core/PendingFiles.h"
 #include "core/SoundFiles.h"
+#include "core/TelephoneCopy.h"
 #include "core/ReplacementFile.h"
 #include "tests/support/Faults.h"
 
@@ -55,6 +56,13 @@ const std::vector<Road>& Roads() {
          [](auto& s, auto& t) { return ImportRawFile(s, 6, t); }, CONV_FILE_IO},
         {"export", false, ALawWave, "target.alw",
          [](auto& s, auto& t) { return ExportRawFile(s, t); }, CONV_WRITE_FAILED},
+        {"telephone copy", false, PcmWave, "target.wav",
+         [](auto& s, auto& t) {
+             TelephoneCopy copy;
+             const int measured = copy.Measure(s);
+             return measured != CONV_OK ? measured : copy.Write(t, 6, false);
+         },
+         CONV_FILE_IO},
         {"copy", false, PcmWave, "target.wav",
          [](auto& s, auto& t) { return files::CopyOverwrite(s, t) != 0 ? 1 : 0; }, 1},
     };
