@@ -1,5 +1,7 @@
 #include "app/PelorandApp.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +12,7 @@
 #include "app/BatchRoads.h"
 #include "app/FileTypes.h"
 #include "app/GuiEntry.h"
+#include "core/SoundFiles.h"
 #include "document/PelorandDoc.h"
 #include "document/Profile.h"
 #include "document/UserPrompts.h"
@@ -191,6 +194,7 @@ CPelorandDoc* CPelorandApp::OpenDocumentInTemplate(const wxString& path)
         if (m_pDocument->GetFilename() == path) return m_pDocument;   // open already
         if (!m_pDocument->OnSaveModified()) return nullptr;
     }
+    if (IsRawToImport(path)) return ImportInTemplate(path, created);
     const bool wasModified = m_pDocument->IsModified();
     m_pDocument->Modify(false);
     if (!m_pDocument->OnOpenDocument(path)) {
@@ -209,6 +213,27 @@ CPelorandDoc* CPelorandApp::OpenDocumentInTemplate(const wxString& path)
     }
     if (CPelorandView* view = GetView()) view->OnInitialUpdate();
     return m_pDocument;
+}
+
+// A raw G.711 file by its name that the Open road would refuse: readable,
+// but not a wave file it takes.
+bool CPelorandApp::IsRawToImport(const wxString& path)
+{
+    const std::string file = std::string(path.utf8_str());
+    std::error_code ec;
+    return IsRawFileName(file) && std::filesystem::is_regular_file(file, ec) && ReadWaveFormat(file) == 0 &&
+           ::access(file.c_str(), R_OK) == 0;
+}
+
+// The Import road for a file opened by name: the same working copy and
+// result as File > Import of it; the format message when that fails too.
+CPelorandDoc* CPelorandApp::ImportInTemplate(const wxString& path, bool created)
+{
+    m_pDocument->UpdateAllViews(HINT_RELEASE_SOUND);
+    if (m_pDocument->ImportFile(std::string(path.utf8_str()))) return m_pDocument;
+    AppMessageBox(kMsgCannotHandleFormat, wxOK | wxICON_ERROR);
+    if (created) DestroyDocumentObjects();
+    return nullptr;
 }
 
 void CPelorandApp::AddToRecentFileList(const wxString& path)

@@ -53,6 +53,8 @@ private:
     void DestroyDocumentObjects();
     bool NewDocument();
     CPelorandDoc* OpenDocumentInTemplate(const wxString& path);
+    static bool IsRawToImport(const wxString& path);
+    CPelorandDoc* ImportInTemplate(const wxString& path, bool created);
 
     wxDocManager* m_pDocManager = nullptr;
     wxDocTemplate* m_pTemplate = nullptr;

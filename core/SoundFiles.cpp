@@ -197,14 +197,28 @@ std::optional<Block> ReadRawFile(const std::string& path) {
     return block;
 }
 
-int GetRawFileType(std::string_view path) {
+namespace {
+
+// The extension after the last dot of the file name, or none.
+std::optional<std::string_view> ExtensionOf(std::string_view path) {
     const auto dot = path.rfind('.');
     const auto slash = path.rfind('/');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) {
-        return WAVE_FORMAT_ALAW;
-    }
-    const bool isMuLaw = LowerCase(path.substr(dot + 1)) == "ulw";
-    return isMuLaw ? WAVE_FORMAT_MULAW : WAVE_FORMAT_ALAW;
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return std::nullopt;
+    return path.substr(dot + 1);
+}
+
+}  // namespace
+
+int GetRawFileType(std::string_view path) {
+    const auto ext = ExtensionOf(path);
+    return ext && LowerCase(*ext) == "ulw" ? WAVE_FORMAT_MULAW : WAVE_FORMAT_ALAW;
+}
+
+bool IsRawFileName(std::string_view path) {
+    const auto ext = ExtensionOf(path);
+    if (!ext) return false;
+    const std::string lower = LowerCase(*ext);
+    return lower == "alw" || lower == "ulw";
 }
 
 void GetDefaultFormat(WAVEFORMATEX& out, int tag) {

@@ -26,6 +26,8 @@ int WriteWaveFile(const std::string& path, int tag, const Block& block);
 std::optional<Block> ReadRawFile(const std::string& path);
 // 7 (mu-law) when the extension is "ulw" in any letter case, else 6 (A-law).
 int GetRawFileType(std::string_view path);
+// Is the extension "alw" or "ulw" in any letter case (a raw G.711 file by its name)?
+bool IsRawFileName(std::string_view path);
 void GetDefaultFormat(WAVEFORMATEX& out, int tag);
 // "wav", "alw", "ulw", or empty for any other tag.
 std::string GetFormatExtension(int tag);

@@ -60,17 +60,20 @@ void CPelorandDoc::OnFileImport(wxCommandEvent&)
     dialog.LoadSettings(PROFILE_IMPORT_FILE);
     if (dialog.DoModal() != wxID_OK) return;
     dialog.SaveSettings(PROFILE_IMPORT_FILE);
-    const std::string source = ToUtf8(dialog.GetPathName());
+    ImportFile(ToUtf8(dialog.GetPathName()));
+}
 
+bool CPelorandDoc::ImportFile(const std::string& source)
+{
     const int law = GetRawFileType(source);
     // After the save question the old working copy holds nothing worth
     // keeping, so its file takes the imported sound.
     const bool fresh = m_strWorkFile.empty();
     const std::string target = fresh ? MakeTempFileName() : m_strWorkFile;
-    if (target.empty()) return;
+    if (target.empty()) return false;
     if (ImportRawFile(source, law, target) != CONV_OK) {
         DropFreshTarget(target, fresh);
-        return;
+        return false;
     }
 
     // A new document, except that the target, now the imported sound, stays.
@@ -81,6 +84,7 @@ void CPelorandDoc::OnFileImport(wxCommandEvent&)
     ClearHistory(false);   // the imported sound is on no file of the user's
     SetModifiedFlag(true);
     UpdateAllViews(HINT_SOUND_CHANGED);
+    return true;
 }
 
 void CPelorandDoc::OnFileExport(wxCommandEvent&)

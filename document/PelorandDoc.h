@@ -101,6 +101,9 @@ public:
     void OnFileSaveAs(wxCommandEvent&) { SaveAs(); }
     // File commands (doc/FileCommands.cpp) and the enabling rules.
     void OnFileImport(wxCommandEvent& event);
+    // The raw G.711 file `source` as a new, unsaved sound, as File > Import
+    // makes it (after its save question); false when it cannot be imported.
+    bool ImportFile(const std::string& source);
     void OnFileExport(wxCommandEvent& event);
     void OnFileConvert(wxCommandEvent& event);
     void OnUpdateNotRecording(wxUpdateUIEvent& event);

@@ -2,9 +2,12 @@
 // extensions nobody knows yet, and never twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/FileTypes.h"
 #include "res/Icons.h"
@@ -82,4 +85,21 @@ TEST_F(FileTypesTest, StartUpAnnouncesBothTypesButAnEmbeddedStartNothing)
     EXPECT_NE(gui::ReadBytes(Package("ulw")).find("G.711 u-Law Raw Data"), std::string::npos);
     EXPECT_EQ(gui::ReadBytes(Icon("ulw")), std::string(IconSvg(IDI_ULW_FILE)));
     session.Stop();
+}
+
+TEST(DesktopEntry, OffersPelorandForWaveAndRawFiles)
+{
+    std::ifstream entry(PEL_DESKTOP_ENTRY);
+    std::string line, types;
+    while (std::getline(entry, line))
+        if (line.rfind("MimeType=", 0) == 0) types = line.substr(9);
+    ASSERT_FALSE(types.empty());
+    std::vector<std::string> listed;
+    for (std::size_t at = 0, end; at < types.size(); at = end + 1) {
+        end = types.find(';', at);
+        if (end == std::string::npos) end = types.size();
+        listed.push_back(types.substr(at, end - at));
+    }
+    for (const std::string& type : {std::string("audio/x-wav"), MimeTypeForExtension("alw"), MimeTypeForExtension("ulw")})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), type), listed.end()) << type;
 }

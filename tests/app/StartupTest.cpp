@@ -11,6 +11,7 @@
 
 #include "app/PelorandApp.h"
 #include "app/Version.h"
+#include "core/Conversions.h"
 #include "core/SoundFiles.h"
 #include "document/MainFrame.h"
 #include "document/PelorandDoc.h"
@@ -85,6 +86,51 @@ TEST_F(StartupTest, AnotherSoundFileOnTheCommandLineOpensAsATelephoneCopy)
     EXPECT_TRUE(session.Doc()->IsModified());
     EXPECT_EQ(session.Doc()->m_wfx.nChannels, 1);
     EXPECT_EQ(session.Frame()->GetTitle(), "stereo.wav - Pelorand");
+}
+
+TEST_F(StartupTest, ARawFileByNameRunsTheImportRoadInTheWindow)
+{
+    const std::string raw(800, '\x35');
+    const fs::path alw = folder / "call.alw";
+    std::ofstream(alw, std::ios::binary) << raw;
+    const fs::path expected = folder / "expected.wav";
+    ASSERT_EQ(ImportRawFile(alw.string(), WAVE_FORMAT_ALAW, expected.string()), CONV_OK);
+
+    // From the command line (and so a double-click in the file manager).
+    ASSERT_TRUE(session.Start({alw.string()}));
+    EXPECT_TRUE(session.prompts.messages.empty());
+    EXPECT_TRUE(session.Doc()->GetPathName().empty());
+    EXPECT_TRUE(session.Doc()->IsModified());
+    EXPECT_EQ(session.Doc()->m_wfx.wFormatTag, WAVE_FORMAT_ALAW);
+    const std::string work = session.Doc()->m_strWorkFile;
+    ASSERT_FALSE(work.empty());
+    EXPECT_EQ(gui::ReadBytes(work), gui::ReadBytes(expected));
+    EXPECT_TRUE(fs::exists(alw));
+
+    // Dropped on the window, in any letter case: mu-law; the save question first.
+    const fs::path ulw = folder / "other.ULW";
+    std::ofstream(ulw, std::ios::binary) << raw;
+    session.prompts.messageAnswers.push_back(wxNO);
+    auto* names = new wxString[1]{Path(ulw)};
+    wxDropFilesEvent event(wxEVT_DROP_FILES, 1, names);
+    session.Frame()->ProcessWindowEvent(event);
+    ASSERT_EQ(session.prompts.messages.size(), 1u);   // the save question only
+    EXPECT_EQ(session.Doc()->m_wfx.wFormatTag, WAVE_FORMAT_MULAW);
+    EXPECT_TRUE(session.Doc()->GetPathName().empty());
+    session.Stop();
+
+    // A wave file under a raw name is the Open road's; an empty raw file is
+    // taken by neither road and ends the program as before.
+    const fs::path wave = gui::WriteToneWave(folder / "wave.alw", 0.25);
+    ASSERT_TRUE(session.Start({wave.string()}));
+    EXPECT_EQ(session.Doc()->GetPathName(), wave.string());
+    session.Stop();
+    session.prompts.Clear();
+    const fs::path empty = folder / "empty.ulw";
+    std::ofstream(empty, std::ios::binary).flush();
+    EXPECT_FALSE(session.Start({empty.string()}));
+    ASSERT_EQ(session.prompts.messages.size(), 1u);
+    EXPECT_EQ(session.prompts.messages[0].text, kMsgCannotHandleFormat);
 }
 
 TEST_F(StartupTest, AConversionSwitchConvertsWithoutAWindow)

@@ -207,6 +207,14 @@ TEST(SoundFileNames, RawFileType) {
     for (const auto& [path, type] : cases) EXPECT_EQ(GetRawFileType(path), type) << path;
 }
 
+TEST(SoundFileNames, RawFileName) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"a.alw", true}, {"a.ULW", true}, {"/home/me/call.Alw", true}, {".ulw", true}, {"a.wav", false},
+        {"a.alw.wav", false}, {"dir.alw/name", false}, {"name", false}, {"", false}, {"a.", false}, {"a.alwx", false},
+    };
+    for (const auto& [path, raw] : cases) EXPECT_EQ(IsRawFileName(path), raw) << path;
+}
+
 TEST(SoundFileNames, ExtensionsAndDefaultFormats) {
     EXPECT_EQ(GetFormatExtension(1), "wav");
     EXPECT_EQ(GetFormatExtension(6), "alw");
