@@ -58,8 +58,11 @@ int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& pa
     const std::string target = info.m_strTarget.empty() ? NameTarget(path, {}, WaveExtension()) : info.m_strTarget;
     TelephoneCopy copy;
     int code = copy.Measure(path);
-    if (code != CONV_OK)
+    if (code != CONV_OK) {
+        if (copy.Empty())
+            notice = kTelephoneSourceEmpty;   // clearer than the code's own text
         return code;
+    }
     const double gainDb = copy.GainDb(info.m_nFormatTag, info.m_bTelephoneBand);
     code = copy.Write(target, info.m_nFormatTag, info.m_bTelephoneBand);
     if (code == CONV_OK && gainDb < 0)
@@ -73,8 +76,13 @@ int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path
     if (info.m_bResample) {
         if (!info.m_strTarget.empty() && ExtensionOf(NameOf(info.m_strTarget)) != WaveExtension())
             return CONV_BAD_TARGET_TYPE;
-        // The wave reader decides first; files nobody reads take the road below.
-        if (ReadWaveFormat(path) == 0 && ProbeForeignSound(path))
+        // The wave reader decides first; files nobody reads take the road
+        // below. A-law and mu-law waves it accepts at other rates or channel
+        // counts are no telephone sound yet: they are resampled too.
+        WAVEFORMATEX format{};
+        const int tag = ReadWaveFormat(path, &format);
+        const bool telephone = tag != 0 && format.nChannels == 1 && format.nSamplesPerSec == kTelephoneRate;
+        if (!telephone && ProbeForeignSound(path))
             return RunTelephoneRoad(info, path, notice);
     }
     if (sourceExt != WaveExtension())

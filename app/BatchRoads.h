@@ -15,6 +15,8 @@ enum class OpenRoad {
 // Runs the road for `path` under the parsed switches; updates `exitCode` as
 // the roads say (21 for a missing file, else the conversion's result code).
 // `notice`, when given, receives what the user should know of a road that
-// succeeded (a sound lowered so that it does not clip), else is emptied.
+// succeeded (a sound lowered so that it does not clip) or, for a failure,
+// words that say more than the code's text (a source without sound); else
+// it is emptied.
 OpenRoad RunOpenRoad(const CPelorandCommandLineInfo& info, const std::string& path,
                      int& exitCode, std::string* notice = nullptr);

@@ -62,7 +62,7 @@ void PrintUsage()
         "\n"
         "Exit codes:\n");
     for (int code : {CONV_OK, CONV_NO_SOURCE, CONV_NO_MEMORY, CONV_FILE_IO, CONV_SOURCE_MISSING,
-                     CONV_WRITE_FAILED, CONV_BAD_SOURCE_FORMAT, CONV_BAD_TARGET_FORMAT,
+                     CONV_READ_FAILED, CONV_WRITE_FAILED, CONV_BAD_SOURCE_FORMAT, CONV_BAD_TARGET_FORMAT,
                      CONV_BAD_SOURCE_TYPE, CONV_BAD_TARGET_TYPE, CONV_SAME_FORMAT})
         std::printf("  %2d  %s\n", code, GetConvertErrorText(code));
 }
@@ -129,8 +129,8 @@ int main(int argc, char** argv)
         std::string notice;
         if (RunOpenRoad(info, info.m_strFileName, exitCode, &notice) == OpenRoad::Done) {
             if (exitCode != CONV_OK)
-                std::fprintf(stderr, "%s: %s: %s\n", ProgramName(argv[0]).c_str(),
-                             info.m_strFileName.c_str(), GetConvertErrorText(exitCode));
+                std::fprintf(stderr, "%s: %s: %s\n", ProgramName(argv[0]).c_str(), info.m_strFileName.c_str(),
+                             notice.empty() ? GetConvertErrorText(exitCode) : notice.c_str());
             else if (!notice.empty())
                 std::fprintf(stderr, "%s: %s: %s\n", ProgramName(argv[0]).c_str(),
                              info.m_strFileName.c_str(), notice.c_str());

@@ -186,7 +186,7 @@ int TelephoneCopy::Measure(const std::string& source)
 
     for (;;) {
         const std::ptrdiff_t n = reader.Read(frames.data(), kFramesPerRead);
-        if (n < 0) return CONV_NO_MEMORY;
+        if (n < 0) return CONV_READ_FAILED;   // damaged or cut short: no partial prompt
         if (n == 0) break;
         framesRead += static_cast<std::uint64_t>(n);
         const auto count = static_cast<std::size_t>(n);
@@ -214,7 +214,10 @@ int TelephoneCopy::Measure(const std::string& source)
         if (made == 0) break;
         if (!scratch.Append(out.data(), made)) return CONV_FILE_IO;
     }
-    if (framesRead == 0) return CONV_NO_MEMORY;   // no sound to be had
+    if (framesRead == 0) {
+        m_empty = true;
+        return CONV_NO_MEMORY;   // as for a wave file with an empty data chunk
+    }
 
     // The source's duration at the new rate, to the nearest sample.
     m_frames = (framesRead * kTelephoneRate + m_info.rate / 2) / m_info.rate;

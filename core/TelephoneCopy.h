@@ -21,10 +21,15 @@ inline constexpr std::uint32_t kTelephoneRate = 8000;
 
 class TelephoneCopy {
 public:
-    // Reads the whole source; a result code of the conversions (0, or 11
-    // for a source without readable sound, 20 when no scratch file can be
-    // made or written, 21 for a missing source).
+    // Reads the whole source; a result code of the conversions (0; 1 for
+    // no name; 11 for a source without a single frame (Empty() then says
+    // so) or when the resampler fails; 20 when no scratch file can be made
+    // or written; 21 for a missing source; 23 when decoding fails part of
+    // the way, for a damaged or truncated file; 31 when libsndfile cannot
+    // read it).
     int Measure(const std::string& source);
+    // After Measure(): the source opened but held no sound.
+    bool Empty() const { return m_empty; }
     const ForeignSoundInfo& Source() const { return m_info; }
     // Frames of the result: the source's length at the new rate, rounded.
     std::uint64_t Frames() const { return m_frames; }
@@ -45,7 +50,11 @@ private:
     std::uint64_t m_frames = 0;
     double m_peak = 0;             // largest magnitude, as resampled
     double m_bandPeak = 0;         // the same after the band limit
+    bool m_empty = false;
 };
+
+// The words for a source that holds no sound, for the user.
+inline constexpr const char* kTelephoneSourceEmpty = "no sound in the file";
 
 // "lowered by 1.5 dB so that it does not clip" for a negative gain.
 std::string DescribeLowering(double gainDb);

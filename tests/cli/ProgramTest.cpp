@@ -221,6 +221,8 @@ TEST(ProgramTelephoneTest, OtherSoundFilesBecomePrompts)
         int exitCode;
         const char* prompt;   // the file that must become an A-law prompt; nullptr: none
         std::string err;
+        double seconds = 0.5;
+        bool cutInHalf = false;   // the source's second half of bytes missing
     };
     const std::vector<Case> cases = {
         {"FLAC", "studio.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 0.5,
@@ -237,12 +239,24 @@ TEST(ProgramTelephoneTest, OtherSoundFilesBecomePrompts)
         {"FLAC without the switch", "studio.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 0.5,
          {"studio.flac", "prompt.wav", "--format=alaw"}, 33, nullptr,
          std::string("pelorand: studio.flac: ") + GetConvertErrorText(33) + "\n"},
+        // The wave reader accepts G.711 at any rate; with the switch it is resampled.
+        {"A-law wave at 44.1 kHz stereo", "alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, 44100, 2, 0.5,
+         {"alaw.wav", "p.wav", "--format=alaw", "--resample"}, 0, "p.wav", ""},
+        {"float wave without sound", "empty.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, 0.5,
+         {"empty.wav", "p.wav", "--format=alaw", "--resample"}, 11, nullptr,
+         "pelorand: empty.wav: no sound in the file\n", 0},
+        {"FLAC cut short", "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 0.5,
+         {"cut.flac", "p.wav", "--format=alaw", "--resample"}, 23, nullptr,
+         std::string("pelorand: cut.flac: ") + GetConvertErrorText(23) + "\n", 0.5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CaseFolders folders;
+        const auto frames = static_cast<std::size_t>(c.seconds * c.rate);
         test_support::WriteSoundFile(folders.files / c.file, c.format, c.rate, c.channels,
-                                     test_support::Tone(1000, c.amplitude, c.rate, c.rate / 2, c.channels));
+                                     test_support::Tone(1000, c.amplitude, c.rate, frames, c.channels));
+        if (c.cutInHalf)
+            std::filesystem::resize_file(folders.files / c.file, std::filesystem::file_size(folders.files / c.file) / 2);
         const Bytes source = ReadBytes(folders.files / c.file);
 
         const RunResult run = RunProgram(c.args, folders.files, folders.scratch);
@@ -257,7 +271,7 @@ TEST(ProgramTelephoneTest, OtherSoundFilesBecomePrompts)
         const auto sound = test_support::ReadSoundFile(prompt);
         EXPECT_EQ(sound.rate, 8000);
         EXPECT_EQ(sound.channels, 1);
-        EXPECT_EQ(sound.samples.size(), 4000u);
+        EXPECT_EQ(sound.samples.size(), static_cast<std::size_t>(c.seconds * 8000));
         const double level = std::min(c.amplitude, 32765.0 / 32768);
         const auto fit = test_support::FitTone(sound.samples, 1000, 8000, 200);
         EXPECT_NEAR(20 * std::log10(fit.amplitude / (level * 32768)), 0, 0.3);

@@ -203,13 +203,19 @@ TEST(TelephoneCopyTest, ResultCodes)
     WriteBytes(folder / "text.wav", {'n', 'o', ' ', 's', 'o', 'u', 'n', 'd'});
     WriteSoundFile(folder / "empty.wav", kFloatWave, 48000, 2, {});
     WriteSoundFile(folder / "tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1, Tone(1000, 0.5, 48000, 480));
+    WriteSoundFile(folder / "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, Tone(1000, 0.5, 48000, 48000, 2));
+    std::filesystem::resize_file(folder / "cut.flac", std::filesystem::file_size(folder / "cut.flac") / 2);
 
     TelephoneCopy copy;
     EXPECT_EQ(copy.Measure(""), CONV_NO_SOURCE);
     EXPECT_EQ(copy.Measure(folder / "missing.flac"), CONV_SOURCE_MISSING);
     EXPECT_EQ(copy.Measure(folder / "text.wav"), CONV_BAD_SOURCE_FORMAT);
     EXPECT_EQ(copy.Measure(folder.path()), CONV_BAD_SOURCE_FORMAT);   // a folder is no sound
+    EXPECT_FALSE(copy.Empty());
     EXPECT_EQ(copy.Measure(folder / "empty.wav"), CONV_NO_MEMORY);
+    EXPECT_TRUE(copy.Empty());
+    EXPECT_EQ(copy.Measure(folder / "cut.flac"), CONV_READ_FAILED);   // no prompt from part of a sound
+    EXPECT_FALSE(copy.Empty());
 
     ASSERT_EQ(copy.Measure(folder / "tone.flac"), CONV_OK);
     EXPECT_EQ(copy.Source().rate, 48000u);
