@@ -66,7 +66,9 @@ TelephoneOffer OfferTelephoneCopy(const std::string& path)
         }
         if (!target.empty()) files::Delete(target);
     }
-    AppMessageBox(wxString::Format(kMsgTelephoneCopyFailed, GetConvertErrorText(code)), wxOK | wxICON_EXCLAMATION);
+    const wxString failure = copy.Empty() ? wxString::Format(kMsgTelephoneSourceEmpty, name.GetFullName())
+                                          : wxString::Format(kMsgTelephoneCopyFailed, GetConvertErrorText(code));
+    AppMessageBox(failure, wxOK | wxICON_EXCLAMATION);
     offer.outcome = TelephoneOffer::Failed;
     return offer;
 }

@@ -12,6 +12,7 @@ inline constexpr const char* kTelephoneBandLabel = "Limit it to the telephone ba
 inline constexpr const char* kTelephoneCopyLowered = "The copy will be %s.";
 inline constexpr const char* kTelephoneBandLowered = "In the telephone band it will be %s.";
 inline constexpr const char* kMsgTelephoneCopyFailed = "Sorry, couldn't make the copy for the telephone.\n\nError: %s";
+inline constexpr const char* kMsgTelephoneSourceEmpty = "Sorry, couldn't make the copy for the telephone.\n\nThere is no sound in %s.";
 
 struct TelephoneOffer {
     enum Outcome {
