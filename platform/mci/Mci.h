@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Flags of an end-of-play notice.
 inline constexpr unsigned MCI_NOTIFY_SUCCESSFUL = 0x0001;
@@ -34,6 +35,20 @@ inline constexpr std::size_t MCI_REPLY_MAX = 511;
 // MCI_REPLY_MAX characters.
 unsigned long MciSendString(std::string_view command, std::string* reply,
                             IMciNotifyReceiver* receiver);
+// Frames of the sound an open device holds, decoded to linear samples (a
+// window draws a sound while it is recorded from this).
+struct MciSoundFrames {
+    std::vector<std::int16_t> samples;   // interleaved, of the frames asked for that exist
+    unsigned channels = 1;
+    std::uint32_t framesPerSecond = 8000;
+    std::uint64_t totalFrames = 0;       // of the whole sound now
+    std::uint64_t recordingAt = 0;       // while recording: the frame the next sound goes to
+    bool recording = false;
+};
+// Frames [from, to) of the device `alias`; 0, or an error code (an alias
+// that is not open, no memory).
+unsigned long MciReadFrames(std::string_view alias, std::uint64_t from, std::uint64_t to, MciSoundFrames& out);
+
 // The text of an error code; false for 0 or a code the engine does not know.
 bool MciGetErrorString(unsigned long code, std::string& text);
 // A path as one quoted argument: "..." with \" for a quote and \\ for a

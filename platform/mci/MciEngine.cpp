@@ -305,6 +305,29 @@ MciEngine::Outcome MciEngine::Capability(const MciCommand& c, Device* d, std::st
     return {0, d ? d->id : 0};
 }
 
+unsigned long MciEngine::ReadFrames(std::string_view alias, std::uint64_t from, std::uint64_t to,
+                                    MciSoundFrames& out)
+{
+    out = MciSoundFrames{};
+    std::lock_guard lock(m_mutex);
+    Device* d = Find(alias);
+    if (!d) return MCIERR_NOT_OPEN;
+    const std::uint64_t frames = d->sound.Frames();
+    out.channels = d->sound.Spec().channels;
+    out.framesPerSecond = d->sound.Format().nSamplesPerSec;
+    out.totalFrames = frames;
+    out.recording = d->activity == Activity::Recording;
+    out.recordingAt = out.recording ? d->recordAt : 0;
+    to = std::min(to, frames);
+    if (from >= to) return 0;
+    try {
+        out.samples = d->sound.Decode(from, to);
+    } catch (const std::bad_alloc&) {
+        return MCIERR_OUT_OF_MEMORY;
+    }
+    return 0;
+}
+
 MciEngine::Device* MciEngine::Find(std::string_view alias)
 {
     for (auto& d : m_devices)

@@ -35,6 +35,8 @@ public:
     // As MciSendString.
     unsigned long Send(std::string_view command, std::string* reply,
                        IMciNotifyReceiver* receiver);
+    // As MciReadFrames.
+    unsigned long ReadFrames(std::string_view alias, std::uint64_t from, std::uint64_t to, MciSoundFrames& out);
 
 private:
     struct Notice {

@@ -26,6 +26,11 @@ std::shared_ptr<MciEngine> MciSetProcessEngine(std::shared_ptr<MciEngine> engine
     return engine;
 }
 
+unsigned long MciReadFrames(std::string_view alias, std::uint64_t from, std::uint64_t to, MciSoundFrames& out)
+{
+    return MciProcessEngine()->ReadFrames(alias, from, to, out);
+}
+
 unsigned long MciSendString(std::string_view command, std::string* reply,
                             IMciNotifyReceiver* receiver)
 {

@@ -261,3 +261,32 @@ INSTANTIATE_TEST_SUITE_P(Mci, EngineScript, ::testing::ValuesIn(SCRIPTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// What a window drawing the sound reads: the device's frames decoded, and
+// while recording where the next captured frame goes.
+TEST_F(VirtualEngine, ReadFramesShowsTheSoundAsItIsRecorded)
+{
+    const Samples ramp = Ramp(8000);
+    MciSoundFrames frames;
+    EXPECT_EQ(MciReadFrames("snd", 0, 10, frames), static_cast<unsigned long>(MCIERR_NOT_OPEN));
+    Run({OPEN_SND});
+    ASSERT_EQ(MciReadFrames("snd", 100, 104, frames), 0u);
+    EXPECT_EQ(frames.samples, Samples(ramp.begin() + 100, ramp.begin() + 104));
+    EXPECT_EQ(frames.totalFrames, 8000u);
+    EXPECT_FALSE(frames.recording);
+    ASSERT_EQ(MciReadFrames("snd", 7998, 9000, frames), 0u);
+    EXPECT_EQ(frames.samples.size(), 2u) << "only frames that exist";
+
+    Run({Ok("record snd from 900 overwrite"), Advance(200)});
+    ASSERT_EQ(MciReadFrames("snd", 7000, 9000, frames), 0u);
+    EXPECT_TRUE(frames.recording);
+    EXPECT_EQ(frames.recordingAt, 7200u + 1600u);
+    EXPECT_EQ(frames.totalFrames, 8800u);
+    EXPECT_EQ(frames.samples.size(), 1800u);
+    EXPECT_EQ(Samples(frames.samples.begin(), frames.samples.begin() + 200),
+              Samples(ramp.begin() + 7000, ramp.begin() + 7200))
+        << "the sound before the recording's start is the old one";
+    Run({Ok("stop snd")});
+    ASSERT_EQ(MciReadFrames("snd", 0, 0, frames), 0u);
+    EXPECT_FALSE(frames.recording);
+}
