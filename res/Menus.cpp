@@ -43,6 +43,10 @@ wxMenuBar* LoadMainMenu()
     auto* view = new wxMenu;
     AddItem(view, ID_VIEW_TOOLBAR, "&Toolbar", wxITEM_CHECK);
     AddItem(view, ID_VIEW_STATUS_BAR, "&Status Bar", wxITEM_CHECK);
+    view->AppendSeparator();
+    AddItem(view, ID_VIEW_ZOOM_IN, "Zoom &In\t+");
+    AddItem(view, ID_VIEW_ZOOM_OUT, "Zoom &Out\t-");
+    AddItem(view, ID_VIEW_ZOOM_FIT, "&Whole Sound\tCtrl+0");
 
     auto* sound = new wxMenu;
     AddItem(sound, ID_SOUND_PLAY, "&Play");
@@ -94,6 +98,9 @@ wxAcceleratorTable LoadMainAccelerators()
         wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F6, ID_NEXT_PANE),
         wxAcceleratorEntry(wxACCEL_SHIFT, WXK_F6, ID_PREV_PANE),
         wxAcceleratorEntry(wxACCEL_NORMAL, WXK_SPACE, ID_SOUND_PLAY_PAUSE),
+        wxAcceleratorEntry(wxACCEL_NORMAL, '=', ID_VIEW_ZOOM_IN),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_NUMPAD_ADD, ID_VIEW_ZOOM_IN),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_NUMPAD_SUBTRACT, ID_VIEW_ZOOM_OUT),
     };
     return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
 }

@@ -38,6 +38,10 @@ inline constexpr int ID_SETTINGS_AUTO_REWIND = CommandId(32782);
 inline constexpr int ID_SOUND_REWIND = CommandId(32783);
 // Keyboard only (Space): Pause while playing, else Play.
 inline constexpr int ID_SOUND_PLAY_PAUSE = CommandId(32784);
+// View > Zoom In, Zoom Out and Whole Sound (the waveform).
+inline constexpr int ID_VIEW_ZOOM_IN = CommandId(32785);
+inline constexpr int ID_VIEW_ZOOM_OUT = CommandId(32786);
+inline constexpr int ID_VIEW_ZOOM_FIT = CommandId(32787);
 
 // Framework commands.
 inline constexpr int ID_FILE_NEW = CommandId(57600);
@@ -87,3 +91,4 @@ inline constexpr int IDC_SOURCE_LIST = 1008;       // dialog 130
 inline constexpr int IDC_LINE_LEFT = 1009;
 inline constexpr int IDC_LINE_RIGHT = 1010;
 inline constexpr int IDC_ABOUT_VERSION = 1011;    // dialog 100
+inline constexpr int IDC_WAVEFORM = 1012;         // form 101, drawn by the program

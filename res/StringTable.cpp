@@ -59,6 +59,9 @@ constexpr std::array kStrings{
     StringEntry{ID_PREV_PANE, "Switch back to the previous window pane\nPrevious Pane"},
     StringEntry{ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
     StringEntry{ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+    StringEntry{ID_VIEW_ZOOM_IN, "Show the sound in more detail\nZoom In"},
+    StringEntry{ID_VIEW_ZOOM_OUT, "Show more of the sound\nZoom Out"},
+    StringEntry{ID_VIEW_ZOOM_FIT, "Show the whole sound\nWhole Sound"},
 };
 
 std::pair<std::string_view, std::string_view> SplitAtLineBreak(std::string_view text)

@@ -1,5 +1,6 @@
 #include "view/PelorandView.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -53,6 +54,12 @@ wxBEGIN_EVENT_TABLE(CPelorandView, wxView)
     EVT_UPDATE_UI(ID_INDICATOR_MODE, CPelorandView::OnUpdateIndicatorMode)
     EVT_UPDATE_UI(ID_INDICATOR_POSITION, CPelorandView::OnUpdateIndicatorPosition)
     EVT_UPDATE_UI(ID_INDICATOR_LENGTH, CPelorandView::OnUpdateIndicatorLength)
+    EVT_MENU(ID_VIEW_ZOOM_IN, CPelorandView::OnViewZoomIn)
+    EVT_MENU(ID_VIEW_ZOOM_OUT, CPelorandView::OnViewZoomOut)
+    EVT_MENU(ID_VIEW_ZOOM_FIT, CPelorandView::OnViewZoomFit)
+    EVT_UPDATE_UI(ID_VIEW_ZOOM_IN, CPelorandView::OnUpdateViewZoom)
+    EVT_UPDATE_UI(ID_VIEW_ZOOM_OUT, CPelorandView::OnUpdateViewZoom)
+    EVT_UPDATE_UI(ID_VIEW_ZOOM_FIT, CPelorandView::OnUpdateViewZoom)
     EVT_TIMER(PLAY_TIMER_ID, CPelorandView::OnTimer)
     EVT_TIMER(METER_TIMER_ID, CPelorandView::OnTimer)
     EVT_COMMAND_SCROLL(IDC_SLIDER_POSITION, CPelorandView::OnHScroll)
@@ -167,6 +174,15 @@ void CPelorandView::CreateForm(wxWindow* parent)
     m_progressOutPeak = FindControl<wxGauge>(m_form, IDC_PROGRESS_OUT_PEAK);
     m_progressInPeak = FindControl<wxGauge>(m_form, IDC_PROGRESS_IN_PEAK);
     m_sliderPosition = FindControl<wxSlider>(m_form, IDC_SLIDER_POSITION);
+
+    // The waveform fills the free area above the slider, after the form's
+    // own controls in the tab order.
+    if (m_sliderPosition) {
+        const wxRect slider = m_sliderPosition->GetRect();
+        const int gap = m_form->ConvertDialogToPixels(wxSize(0, 4)).y;
+        const wxRect area(slider.x, gap, slider.width, std::max(1, slider.y - 2 * gap));
+        m_waveform = new CWaveformView(m_form, IDC_WAVEFORM, area, *this);
+    }
 }
 
 void CPelorandView::OnInitialUpdate()
@@ -239,7 +255,14 @@ void CPelorandView::ApplySoundLength(std::uint32_t length, bool rewind)
 void CPelorandView::ReloadSoundLength(bool rewind)
 {
     const CPelorandDoc* doc = GetDocument();
-    ApplySoundLength(GetSoundLength(doc ? doc->GetWorkPath() : std::string()), rewind);
+    const std::string path = doc ? doc->GetWorkPath() : std::string();
+    ApplySoundLength(GetSoundLength(path), rewind);
+    // While recording the waveform draws from the device; the file is the
+    // sound before the recording. A sound with no history is a new one: whole.
+    if (m_waveform && !(doc && doc->m_bRecording)) {
+        m_waveform->ShowSound(path, !(doc && (doc->CanUndo() || doc->CanRedo())));
+        m_waveform->SyncPosition();
+    }
 }
 
 void CPelorandView::SpanPositionSlider(bool rewind)

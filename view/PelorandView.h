@@ -25,6 +25,7 @@
 
 #include "platform/mci/Mci.h"
 #include "platform/mixer/Mixer.h"
+#include "view/WaveformView.h"
 
 class CMainFrame;
 class CPelorandDoc;
@@ -41,7 +42,10 @@ inline constexpr char MCI_MODE_RECORDING[] = "recording";
 // A mixer line or control id that names none.
 inline constexpr DWORD NO_MIXER_ID = 0xFFFFFFFF;
 
-class CPelorandView : public wxView, public IMciNotifyReceiver, public IMixerChangeReceiver {
+class CPelorandView : public wxView,
+                      public IMciNotifyReceiver,
+                      public IMixerChangeReceiver,
+                      private IWaveformOwner {
 public:
     CPelorandView();
     ~CPelorandView() override;
@@ -135,6 +139,15 @@ public:
     void OnUpdateIndicatorMode(wxUpdateUIEvent& event);
     void OnUpdateIndicatorPosition(wxUpdateUIEvent& event);
     void OnUpdateIndicatorLength(wxUpdateUIEvent& event);
+    // Seeks as a drag of the position slider does.
+    void SeekToPosition(int positionMs);
+
+    // The waveform above the slider (view/PositionDisplay.cpp).
+    CWaveformView* GetWaveform() const { return m_waveform; }
+    void OnViewZoomIn(wxCommandEvent& event);
+    void OnViewZoomOut(wxCommandEvent& event);
+    void OnViewZoomFit(wxCommandEvent& event);
+    void OnUpdateViewZoom(wxUpdateUIEvent& event);
 
     // Level controls (view/LevelControls.cpp).
     void SetupLevelControls();                 // last step of OnInitialUpdate
@@ -179,6 +192,11 @@ private:
     // Sound-thread notices, re-posted to the UI thread.
     void OnMciNotify(unsigned flags, unsigned deviceId) override;
     void OnMixerControlChange(HMIXER mixer, DWORD controlId) override;
+    // What the waveform asks.
+    void OnWaveformSeekBegin() override;
+    void OnWaveformSeek(std::uint32_t positionMs) override;
+    void OnWaveformSeekEnd() override;
+    WaveformPosition GetWaveformPosition() override;
     void CreateForm(wxWindow* parent);
     // Slider and position pane back at 0 (view/Playback.cpp).
     void ShowStart();
@@ -195,6 +213,7 @@ private:
     wxGauge* m_progressOutPeak = nullptr;       // 1003
     wxGauge* m_progressInPeak = nullptr;        // 1002
     wxSlider* m_sliderPosition = nullptr;       // 1001, milliseconds
+    CWaveformView* m_waveform = nullptr;        // IDC_WAVEFORM, in the free area above it
 
     CMixer m_mixer;
     std::uint32_t m_nPlayTimer = 0;     // PLAY_TIMER_ID while timer 1 runs
@@ -216,6 +235,7 @@ private:
     LONG m_nOutPeakMax = 0;
 
     bool m_bFrameActive = false;
+    bool m_bRepauseAfterPick = false;   // a place picked in the waveform while paused
     bool m_bRecordingMeters = false;
 
     wxTimer m_playTimer;

@@ -2,7 +2,10 @@
 // panes, and the view's own painting.
 #include "view/PelorandView.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include <wx/dc.h>
 #include <wx/pen.h>
@@ -76,15 +79,84 @@ void CPelorandView::OnTimer(wxTimerEvent& event)
 void CPelorandView::OnHScroll(wxScrollEvent& event)
 {
     // Only a drag of the thumb seeks; clicks beside it and keys just move it.
-    if (event.GetEventType() == wxEVT_SCROLL_THUMBTRACK) {
-        const int position = event.GetPosition();
-        std::string reply;
-        SendMci("seek snd to " + std::to_string(position), reply);
-        SendMci("seek sndtemp to " + std::to_string(position), reply);
-        SetPaneText(ID_INDICATOR_POSITION,
-                    PaneText(TimeTextWithTenths(static_cast<std::uint32_t>(position))));
-    }
+    if (event.GetEventType() == wxEVT_SCROLL_THUMBTRACK) SeekToPosition(event.GetPosition());
     event.Skip();
+}
+
+void CPelorandView::SeekToPosition(int position)
+{
+    std::string reply;
+    SendMci("seek snd to " + std::to_string(position), reply);
+    SendMci("seek sndtemp to " + std::to_string(position), reply);
+    SetPaneText(ID_INDICATOR_POSITION, PaneText(TimeTextWithTenths(static_cast<std::uint32_t>(position))));
+}
+
+// A place picked in the waveform: the slider's thumb goes there and the
+// devices are sought as its drag does; a slider that is disabled takes none.
+// A seek stops a paused sound, which would leave nothing to cut at: a sound
+// that was paused is paused again at the new place, as Play and Pause do.
+void CPelorandView::OnWaveformSeekBegin()
+{
+    m_bRepauseAfterPick = m_bCanPlay && m_nDeviceID != 0 && m_sliderPosition && m_sliderPosition->IsEnabled() &&
+                          Ask(*this, "status snd mode") == MCI_MODE_PAUSED;
+}
+
+void CPelorandView::OnWaveformSeekEnd()
+{
+    if (!std::exchange(m_bRepauseAfterPick, false)) return;
+    wxCommandEvent event;
+    OnSoundPlay(event);
+    if (Ask(*this, "status snd mode") == MCI_MODE_PLAYING) OnSoundPause(event);
+}
+
+void CPelorandView::OnWaveformSeek(std::uint32_t positionMs)
+{
+    if (!m_sliderPosition || !m_sliderPosition->IsEnabled()) return;
+    const int position =
+        std::clamp(static_cast<int>(std::min<std::uint32_t>(positionMs, INT32_MAX)), m_sliderPosition->GetMin(),
+                   m_sliderPosition->GetMax());
+    MoveSlider(m_sliderPosition, position);
+    SeekToPosition(position);
+}
+
+// The line stands where the device is while one is open, else at the thumb.
+WaveformPosition CPelorandView::GetWaveformPosition()
+{
+    WaveformPosition where;
+    where.ms = static_cast<std::uint32_t>(SliderPosition(m_sliderPosition));
+    if (m_nDeviceID == 0 || !m_bCanPlay) return where;
+    if (const auto asked = FirstNumber(Ask(*this, "status snd position"), Ask(*this, "status sndtemp position")))
+        where.ms = *asked;
+    const bool recording = Ask(*this, "status sndtemp mode") == MCI_MODE_RECORDING;
+    where.moving = recording || Ask(*this, "status snd mode") == MCI_MODE_PLAYING;
+    if (recording) where.recordingDevice = "sndtemp";
+    return where;
+}
+
+void CPelorandView::OnViewZoomIn(wxCommandEvent&)
+{
+    if (m_waveform) m_waveform->ZoomIn();
+}
+
+void CPelorandView::OnViewZoomOut(wxCommandEvent&)
+{
+    if (m_waveform) m_waveform->ZoomOut();
+}
+
+void CPelorandView::OnViewZoomFit(wxCommandEvent&)
+{
+    if (m_waveform) m_waveform->ZoomFit();
+}
+
+void CPelorandView::OnUpdateViewZoom(wxUpdateUIEvent& event)
+{
+    bool enabled = false;
+    if (m_waveform && m_waveform->GetFrames() != 0) {
+        const double perPixel = m_waveform->GetFramesPerPixel();
+        enabled = event.GetId() == ID_VIEW_ZOOM_IN ? perPixel > m_waveform->GetMinFramesPerPixel()
+                                                   : perPixel < m_waveform->GetMaxFramesPerPixel();
+    }
+    event.Enable(enabled);
 }
 
 void CPelorandView::OnUpdateIndicatorMode(wxUpdateUIEvent& event)

@@ -1,0 +1,640 @@
+#include "view/WaveformView.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+
+#include "platform/mci/Mci.h"
+#include "view/TimeText.h"
+#include "view/WaveformAccessible.h"
+
+namespace {
+
+// Ruler steps in milliseconds; the finest that leaves room for a label wins.
+constexpr std::array<std::uint32_t, 26> kRulerSteps{
+    1,     2,     5,      10,     20,     50,      100,     200,     500,
+    1000,  2000,  5000,   10000,  15000,  30000,   60000,   120000,  300000,
+    600000, 900000, 1800000, 3600000, 7200000, 18000000, 36000000, 72000000};
+
+// The ruler's label of a time: the panes' "mm:ss.t", with milliseconds
+// when the ticks are finer than a tenth.
+std::string RulerText(std::uint64_t ms, std::uint32_t step)
+{
+    const auto clamped = static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, UINT32_MAX));
+    if (step >= 100) return TimeTextWithTenths(clamped);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u:%02u.%03u", clamped / 60000, clamped / 1000 % 60, clamped % 1000);
+    return text;
+}
+
+wxColour Mix(const wxColour& a, const wxColour& b, double share)
+{
+    auto channel = [share](unsigned char x, unsigned char y) {
+        return static_cast<unsigned char>(std::lround(x + (y - x) * share));
+    };
+    return {channel(a.Red(), b.Red()), channel(a.Green(), b.Green()), channel(a.Blue(), b.Blue())};
+}
+
+bool IsDark(const wxColour& c) { return 0.299 * c.Red() + 0.587 * c.Green() + 0.114 * c.Blue() < 128; }
+
+struct Palette {
+    wxColour background, centre, envelope, rms, ruler, rulerText, line;
+};
+
+// Everything from the desktop theme, so a dark theme gives a dark pane.
+Palette ThemePalette()
+{
+    Palette p;
+    p.background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    wxColour accent = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    // A theme whose selection barely stands out from the pane: use its text.
+    const auto distance = std::abs(accent.Red() - p.background.Red()) +
+                          std::abs(accent.Green() - p.background.Green()) +
+                          std::abs(accent.Blue() - p.background.Blue());
+    if (distance < 120) accent = Mix(p.background, text, 0.6);
+    p.envelope = accent;
+    p.rms = IsDark(p.background) ? Mix(accent, text, 0.45) : Mix(accent, text, 0.4);
+    p.centre = Mix(p.background, text, 0.25);
+    p.ruler = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    p.rulerText = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    p.line = text;
+    return p;
+}
+
+void FillImageRect(wxImage& image, int x, int y0, int y1, const wxColour& c)
+{
+    if (x < 0 || x >= image.GetWidth()) return;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, image.GetHeight() - 1);
+    unsigned char* data = image.GetData();
+    for (int y = y0; y <= y1; ++y) {
+        unsigned char* px = data + (static_cast<std::size_t>(y) * image.GetWidth() + x) * 3;
+        px[0] = c.Red();
+        px[1] = c.Green();
+        px[2] = c.Blue();
+    }
+}
+
+// Per-frame envelopes of interleaved samples.
+void AppendFrames(const std::vector<std::int16_t>& samples, unsigned channels, std::vector<EnvelopeBlock>& out)
+{
+    channels = std::max(1u, channels);
+    for (std::size_t at = 0; at + channels <= samples.size(); at += channels) {
+        EnvelopeBlock b;
+        b.low = b.high = samples[at];
+        double squares = 0;
+        for (unsigned c = 0; c < channels; ++c) {
+            const std::int16_t v = samples[at + c];
+            b.low = std::min(b.low, v);
+            b.high = std::max(b.high, v);
+            squares += static_cast<double>(v) * v;
+        }
+        b.rms = static_cast<float>(std::sqrt(squares / channels));
+        b.frames = 1;
+        out.push_back(b);
+    }
+}
+
+std::uint64_t FileBytes(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+}  // namespace
+
+CWaveformView::CWaveformView(wxWindow* parent, wxWindowID id, const wxRect& area, IWaveformOwner& owner)
+    : wxWindow(parent, id, area.GetPosition(), area.GetSize(), wxWANTS_CHARS | wxBORDER_SUNKEN | wxFULL_REPAINT_ON_RESIZE),
+      m_owner(owner),
+      m_followTimer(this)
+{
+    SetName(kAccessibleName);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_scrollBar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
+    Bind(wxEVT_PAINT, &CWaveformView::OnPaint, this);
+    Bind(wxEVT_SIZE, &CWaveformView::OnSize, this);
+    Bind(wxEVT_LEFT_DOWN, &CWaveformView::OnMouse, this);
+    Bind(wxEVT_LEFT_UP, &CWaveformView::OnMouse, this);
+    Bind(wxEVT_MOTION, &CWaveformView::OnMouse, this);
+    Bind(wxEVT_MOUSEWHEEL, &CWaveformView::OnWheel, this);
+    Bind(wxEVT_KEY_DOWN, &CWaveformView::OnKey, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CWaveformView::OnCaptureLost, this);
+    Bind(wxEVT_TIMER, &CWaveformView::OnFollowTimer, this, m_followTimer.GetId());
+    Bind(wxEVT_IDLE, &CWaveformView::OnIdle, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &CWaveformView::OnSysColour, this);
+    m_scrollBar->Bind(wxEVT_SCROLL_THUMBTRACK, &CWaveformView::OnScroll, this);
+    m_scrollBar->Bind(wxEVT_SCROLL_CHANGED, &CWaveformView::OnScroll, this);
+    m_scrollBar->Bind(wxEVT_SCROLL_LINEUP, &CWaveformView::OnScroll, this);
+    m_scrollBar->Bind(wxEVT_SCROLL_LINEDOWN, &CWaveformView::OnScroll, this);
+    m_scrollBar->Bind(wxEVT_SCROLL_PAGEUP, &CWaveformView::OnScroll, this);
+    m_scrollBar->Bind(wxEVT_SCROLL_PAGEDOWN, &CWaveformView::OnScroll, this);
+    PlaceParts();
+    UpdateAccessible();
+}
+
+CWaveformView::~CWaveformView()
+{
+    m_followTimer.Stop();
+    m_builder.Cancel();
+}
+
+void CWaveformView::ShowSound(const std::string& path, bool fit)
+{
+    m_path = path;
+    m_recordingDevice.clear();
+    if (fit) m_fitWhole = true;
+    const std::uint64_t generation = ++m_generation;
+    if (path.empty()) {
+        m_builder.Cancel();
+        AdoptSummary(SoundSummary(), generation);
+        return;
+    }
+    if (FileBytes(path) <= kBuildBesideBytes) {
+        m_builder.Cancel();
+        AdoptSummary(BuildSoundSummary(path).value_or(SoundSummary()), generation);
+        return;
+    }
+    // A long sound: the one shown stays until this one is summarised.
+    m_building = true;
+    m_builder.Start(path, [this, generation](std::optional<SoundSummary> summary) {
+        auto shared = std::make_shared<SoundSummary>(summary ? std::move(*summary) : SoundSummary());
+        CallAfter([this, shared, generation] { AdoptSummary(std::move(*shared), generation); });
+    });
+}
+
+void CWaveformView::AdoptSummary(SoundSummary summary, std::uint64_t generation)
+{
+    if (generation != m_generation) return;   // a later sound was asked for
+    m_building = false;
+    m_summary = std::move(summary);
+    m_shownPath = m_path;
+    m_fineLoaded = false;
+    ClampView();
+    Invalidate();
+    UpdateAccessible();
+}
+
+void CWaveformView::SyncPosition()
+{
+    const WaveformPosition where = m_owner.GetWaveformPosition();
+    if (!where.recordingDevice.empty())
+        UpdateFromRecording(where.recordingDevice);
+    else
+        m_recordingDevice.clear();
+    SetPosition(where.ms, where.moving);
+    if (where.moving && !m_followTimer.IsRunning()) m_followTimer.Start(kFollowPeriodMs);
+    if (!where.moving && m_followTimer.IsRunning()) m_followTimer.Stop();
+}
+
+void CWaveformView::SetPosition(std::uint32_t positionMs, bool moving)
+{
+    if (positionMs == m_positionMs) return;
+    const int before = XOf(m_positionMs);
+    m_positionMs = positionMs;
+    const wxRect area = GetWaveArea();
+    const int x = XOf(positionMs);
+    if (!m_dragging && !m_fitWhole && (x < area.GetLeft() || x > area.GetRight())) {
+        // Out of sight: page so that the line stands near the left edge (or
+        // the middle when it went back before the view).
+        const double share = moving ? 0.05 : 0.5;
+        m_firstFrame = positionMs * FramesPerMs() - share * area.width * m_framesPerPixel;
+        ClampView();
+        Invalidate();
+    } else if (before != x) {
+        const int top = GetWaveArea().GetTop();
+        const int height = GetWaveArea().height;
+        RefreshRect(wxRect(before - 1, top, 3, height), false);
+        RefreshRect(wxRect(x - 1, top, 3, height), false);
+    }
+    UpdateAccessible();
+}
+
+void CWaveformView::UpdateFromRecording(std::string_view alias)
+{
+    MciSoundFrames state;
+    if (MciReadFrames(alias, 0, 0, state) != 0 || !state.recording) return;
+    if (m_recordingDevice != alias) {
+        // The recording starts where the line stood when it began.
+        m_recordingDevice = std::string(alias);
+        const auto start = static_cast<std::uint64_t>(m_positionMs * FramesPerMs());
+        m_recordedUpTo = std::min({start, state.recordingAt, m_summary.Frames()});
+        m_fineLoaded = false;
+    }
+    std::uint64_t from = m_recordedUpTo - m_recordedUpTo % SoundSummary::kBaseFrames;
+    std::uint64_t to = state.recordingAt;
+    // A block is recomputed only from what is written: end on a block edge
+    // (the old sound fills the rest of it) or at the end.
+    if (to < state.totalFrames) {
+        const std::uint64_t edge = (to + SoundSummary::kBaseFrames - 1) / SoundSummary::kBaseFrames *
+                                   SoundSummary::kBaseFrames;
+        to = std::min(edge, state.totalFrames);
+    }
+    if (to <= from) return;
+    MciSoundFrames frames;
+    if (MciReadFrames(alias, from, to, frames) != 0 || frames.samples.empty()) return;
+    if (m_summary.Frames() == 0 && from == 0) m_summary = SoundSummary(frames.framesPerSecond);
+    m_summary.Write(from, frames.samples, frames.channels);
+    m_recordedUpTo = state.recordingAt;
+    if (m_fineLoaded && from < m_fineFrom + m_fine.size() + 1) m_fineLoaded = false;
+    ClampView();
+    Invalidate();
+}
+
+double CWaveformView::FramesPerMs() const { return m_summary.FramesPerSecond() / 1000.0; }
+
+double CWaveformView::GetMaxFramesPerPixel() const
+{
+    const int width = std::max(1, GetWaveArea().width);
+    return std::max(GetMinFramesPerPixel(), static_cast<double>(m_summary.Frames()) / width);
+}
+
+void CWaveformView::ClampView()
+{
+    const double widest = GetMaxFramesPerPixel();
+    if (m_fitWhole || m_framesPerPixel >= widest) {
+        m_fitWhole = true;
+        m_framesPerPixel = widest;
+    }
+    m_framesPerPixel = std::clamp(m_framesPerPixel, GetMinFramesPerPixel(), widest);
+    const double visible = GetWaveArea().width * m_framesPerPixel;
+    const double last = std::max(0.0, static_cast<double>(m_summary.Frames()) - visible);
+    m_firstFrame = m_fitWhole ? 0 : std::clamp(m_firstFrame, 0.0, last);
+    UpdateScrollBar();
+}
+
+void CWaveformView::ZoomAt(double factor, int x)
+{
+    if (factor <= 0) return;
+    const wxRect area = GetWaveArea();
+    x = std::clamp(x, area.GetLeft(), area.GetRight() + 1);
+    const double anchor = m_firstFrame + (x - area.x) * m_framesPerPixel;
+    const double widest = GetMaxFramesPerPixel();
+    m_framesPerPixel = std::clamp(m_framesPerPixel / factor, GetMinFramesPerPixel(), widest);
+    m_fitWhole = m_framesPerPixel >= widest;
+    m_firstFrame = anchor - (x - area.x) * m_framesPerPixel;
+    m_fineLoaded = false;
+    ClampView();
+    Invalidate();
+}
+
+void CWaveformView::ZoomFit()
+{
+    m_fitWhole = true;
+    ClampView();
+    Invalidate();
+}
+
+void CWaveformView::ScrollByPixels(double pixels)
+{
+    if (m_fitWhole) return;
+    m_firstFrame += pixels * m_framesPerPixel;
+    ClampView();
+    Invalidate();
+}
+
+std::uint32_t CWaveformView::PositionAt(int x) const
+{
+    const wxRect area = GetWaveArea();
+    const double frame = std::clamp(m_firstFrame + (x - area.x) * m_framesPerPixel, 0.0,
+                                    static_cast<double>(m_summary.Frames()));
+    // Rounded up, so that the line of the time found stands on pixel `x`.
+    const double ms = std::ceil(frame / FramesPerMs() - 1e-9);
+    const double length = std::floor(m_summary.Frames() / FramesPerMs());
+    return static_cast<std::uint32_t>(std::clamp(ms, 0.0, length));
+}
+
+int CWaveformView::XOf(std::uint32_t positionMs) const
+{
+    const double x = (positionMs * FramesPerMs() - m_firstFrame) / m_framesPerPixel;
+    return GetWaveArea().x + static_cast<int>(std::floor(std::clamp(x, -1e6, 1e6) + 1e-9));
+}
+
+wxRect CWaveformView::GetRulerArea() const
+{
+    const wxSize client = GetClientSize();
+    return {0, 0, client.x, std::min(client.y, GetCharHeight() + 6)};
+}
+
+wxRect CWaveformView::GetWaveArea() const
+{
+    const wxSize client = GetClientSize();
+    const int top = GetRulerArea().height;
+    const int bar = m_scrollBar ? m_scrollBar->GetSize().y : 0;
+    return {0, top, client.x, std::max(0, client.y - top - bar)};
+}
+
+void CWaveformView::PlaceParts()
+{
+    if (!m_scrollBar) return;
+    const wxSize client = GetClientSize();
+    const int bar = m_scrollBar->GetBestSize().y;
+    m_scrollBar->SetSize(0, client.y - bar, client.x, bar);
+    ClampView();
+    Invalidate();
+}
+
+void CWaveformView::UpdateScrollBar()
+{
+    if (!m_scrollBar) return;
+    const double frames = static_cast<double>(m_summary.Frames());
+    const int width = std::max(1, GetWaveArea().width);
+    // Scroll units of at least a pixel and few enough for an int.
+    const double unit = std::max(m_framesPerPixel, frames / 1e6);
+    const int range = static_cast<int>(std::ceil(frames / unit));
+    const int thumb = std::max(1, static_cast<int>(width * m_framesPerPixel / unit));
+    const int position = static_cast<int>(m_firstFrame / unit);
+    m_scrollBar->SetScrollbar(position, std::min(thumb, std::max(range, 1)), std::max(range, 1),
+                              std::max(1, thumb * 9 / 10));
+    m_scrollBar->Enable(!m_fitWhole && range > thumb);
+}
+
+void CWaveformView::OnScroll(wxScrollEvent& event)
+{
+    const double frames = static_cast<double>(m_summary.Frames());
+    const double unit = std::max(m_framesPerPixel, frames / 1e6);
+    m_firstFrame = event.GetPosition() * unit;
+    ClampView();
+    Invalidate();
+}
+
+void CWaveformView::Invalidate()
+{
+    m_cacheValid = false;
+    Refresh(false);
+}
+
+void CWaveformView::OnSize(wxSizeEvent& event)
+{
+    PlaceParts();
+    event.Skip();
+}
+
+void CWaveformView::OnSysColour(wxSysColourChangedEvent& event)
+{
+    Invalidate();
+    event.Skip();
+}
+
+void CWaveformView::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    const wxSize client = GetClientSize();
+    const int height = client.y - (m_scrollBar ? m_scrollBar->GetSize().y : 0);
+    if (client.x <= 0 || height <= 0) return;
+    if (!m_cacheValid || !m_cache.IsOk() || m_cache.GetWidth() != client.x || m_cache.GetHeight() != height)
+        RenderCache();
+    if (m_cache.IsOk()) dc.DrawBitmap(m_cache, 0, 0);
+
+    const wxRect area = GetWaveArea();
+    if (m_summary.Frames() == 0 && m_recordingDevice.empty()) return;   // nothing to point at
+    const int x = XOf(m_positionMs);
+    if (x < area.GetLeft() || x > area.GetRight()) return;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(ThemePalette().line));
+    dc.DrawRectangle(x, area.y, 1, area.height);
+}
+
+void CWaveformView::RenderCache()
+{
+    const wxSize client = GetClientSize();
+    const int height = client.y - (m_scrollBar ? m_scrollBar->GetSize().y : 0);
+    m_cache = wxBitmap(client.x, std::max(1, height), 24);
+    wxMemoryDC dc(m_cache);
+    const wxRect ruler = GetRulerArea();
+    const wxRect area = GetWaveArea();
+    DrawWave(dc, area);
+    DrawRuler(dc, ruler);
+    dc.SelectObject(wxNullBitmap);
+    m_cacheValid = true;
+}
+
+void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area)
+{
+    if (area.IsEmpty()) return;
+    const Palette palette = ThemePalette();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(palette.ruler));
+    dc.DrawRectangle(area);
+    dc.SetBrush(wxBrush(palette.centre));
+    dc.DrawRectangle(area.x, area.GetBottom(), area.width, 1);
+    if (m_summary.Frames() == 0) return;   // an empty document: a calm, empty pane
+
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(palette.rulerText);
+    const double msPerPixel = m_framesPerPixel / FramesPerMs();
+    const int room = dc.GetTextExtent("00:00.000").x + 12;
+    std::uint32_t step = kRulerSteps.back();
+    for (std::uint32_t candidate : kRulerSteps)
+        if (candidate / msPerPixel >= room) {
+            step = candidate;
+            break;
+        }
+    const double firstMs = m_firstFrame / FramesPerMs();
+    const double lastMs = firstMs + area.width * msPerPixel;
+    const double endMs = m_summary.Frames() / FramesPerMs();
+    dc.SetBrush(wxBrush(palette.rulerText));
+    for (auto t = static_cast<std::uint64_t>(firstMs / step) * step; t <= lastMs && t <= endMs; t += step) {
+        const int x = area.x + static_cast<int>(std::floor((t - firstMs) / msPerPixel + 1e-9));
+        if (x < area.x) continue;
+        dc.DrawRectangle(x, area.GetBottom() - 3, 1, 3);
+        dc.DrawText(wxString::FromUTF8(RulerText(t, step)), x + 3, area.y + 2);
+    }
+}
+
+void CWaveformView::DrawWave(wxDC& dc, const wxRect& area)
+{
+    if (area.IsEmpty()) return;
+    const Palette palette = ThemePalette();
+    wxImage image(area.width, area.height, false);
+    {
+        unsigned char* data = image.GetData();
+        const std::size_t pixels = static_cast<std::size_t>(area.width) * area.height;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            data[3 * i] = palette.background.Red();
+            data[3 * i + 1] = palette.background.Green();
+            data[3 * i + 2] = palette.background.Blue();
+        }
+    }
+    const std::uint64_t frames = m_summary.Frames();
+    const int centre = area.height / 2;
+    const double half = std::max(1, (area.height - 2) / 2);
+    auto yOf = [&](double v) { return centre - static_cast<int>(std::lround(v * half / 32768.0)); };
+
+    if (frames != 0) {
+        const bool fine = m_framesPerPixel < SoundSummary::kBaseFrames;
+        if (fine) {
+            const auto from = static_cast<std::uint64_t>(std::max(0.0, m_firstFrame));
+            const auto to = static_cast<std::uint64_t>(m_firstFrame + (area.width + 1) * m_framesPerPixel) + 1;
+            if (!m_fineLoaded || from < m_fineFrom || std::min(to, frames) > m_fineFrom + m_fine.size())
+                LoadFineFrames(from, to);
+        }
+        for (int x = 0; x < area.width; ++x) FillImageRect(image, x, centre, centre, palette.centre);
+
+        std::optional<EnvelopeBlock> previous;
+        for (int x = 0; x < area.width; ++x) {
+            const double f0 = m_firstFrame + x * m_framesPerPixel;
+            if (f0 >= static_cast<double>(frames)) break;
+            const auto first = static_cast<std::uint64_t>(f0);
+            const auto end = std::max(first + 1, std::min(frames, static_cast<std::uint64_t>(
+                                                                      std::ceil(f0 + m_framesPerPixel))));
+            EnvelopeBlock block;
+            if (fine) {
+                for (std::uint64_t f = std::max(first, m_fineFrom); f < end && f - m_fineFrom < m_fine.size(); ++f)
+                    block = JoinEnvelopes(block, m_fine[static_cast<std::size_t>(f - m_fineFrom)]);
+            } else {
+                block = m_summary.Span(first, end, static_cast<std::uint64_t>(m_framesPerPixel));
+            }
+            if (block.frames == 0) {
+                previous.reset();
+                continue;
+            }
+            int high = block.high, low = block.low;
+            // Joined to the column before, so a steep trace has no gaps.
+            if (previous) {
+                if (low > previous->high) low = previous->high;
+                if (high < previous->low) high = previous->low;
+            }
+            previous = block;
+            FillImageRect(image, x, yOf(high), yOf(low), palette.envelope);
+            const double rms = std::min<double>(block.rms, std::min(std::abs(high), std::abs(low)));
+            if (block.high > 0 && block.low < 0 && rms > 0)
+                FillImageRect(image, x, std::max(yOf(high), yOf(rms)), std::min(yOf(low), yOf(-rms)), palette.rms);
+        }
+    }
+    dc.DrawBitmap(wxBitmap(image), area.x, area.y);
+}
+
+void CWaveformView::LoadFineFrames(std::uint64_t from, std::uint64_t to)
+{
+    // A screen's width either side, so short scrolls need no new read.
+    const std::uint64_t span = to - from;
+    from = from > span ? from - span : 0;
+    to += span;
+    m_fine.clear();
+    m_fineFrom = from;
+    m_fineLoaded = true;
+    if (!m_recordingDevice.empty()) {
+        MciSoundFrames frames;
+        if (MciReadFrames(m_recordingDevice, from, to, frames) == 0) AppendFrames(frames.samples, frames.channels, m_fine);
+        return;
+    }
+    if (m_shownPath.empty()) return;
+    if (auto read = ReadFileEnvelopes(m_shownPath, from, to, 1)) m_fine = std::move(read->blocks);
+}
+
+int CWaveformView::AnchorX() const
+{
+    const wxRect area = GetWaveArea();
+    const wxPoint mouse = ScreenToClient(wxGetMousePosition());
+    if (area.Contains(mouse)) return mouse.x;
+    const int line = XOf(m_positionMs);
+    if (line >= area.GetLeft() && line <= area.GetRight()) return line;
+    return area.x + area.width / 2;
+}
+
+void CWaveformView::SeekAt(int x)
+{
+    if (m_summary.Frames() == 0) return;
+    const std::uint32_t ms = PositionAt(x);
+    m_owner.OnWaveformSeek(ms);
+    SetPosition(ms, false);
+}
+
+void CWaveformView::OnMouse(wxMouseEvent& event)
+{
+    const wxRect area = GetWaveArea();
+    if (event.LeftDown()) {
+        SetFocus();
+        if (!area.Contains(event.GetPosition()) && !GetRulerArea().Contains(event.GetPosition())) return;
+        m_dragging = true;
+        if (!HasCapture()) CaptureMouse();
+        m_owner.OnWaveformSeekBegin();
+        SeekAt(event.GetX());
+    } else if (event.Dragging() && m_dragging) {
+        SeekAt(std::clamp(event.GetX(), area.GetLeft(), area.GetRight()));
+    } else if (event.LeftUp() && m_dragging) {
+        EndDrag();
+    }
+}
+
+void CWaveformView::EndDrag()
+{
+    if (!m_dragging) return;
+    m_dragging = false;
+    if (HasCapture()) ReleaseMouse();
+    m_owner.OnWaveformSeekEnd();
+    SyncPosition();
+}
+
+void CWaveformView::SeekTo(std::uint32_t positionMs)
+{
+    if (m_summary.Frames() == 0) return;
+    m_owner.OnWaveformSeekBegin();
+    m_owner.OnWaveformSeek(positionMs);
+    m_owner.OnWaveformSeekEnd();
+    SyncPosition();
+}
+
+void CWaveformView::OnCaptureLost(wxMouseCaptureLostEvent&) { EndDrag(); }
+
+void CWaveformView::OnWheel(wxMouseEvent& event)
+{
+    const double notches = static_cast<double>(event.GetWheelRotation()) / std::max(1, event.GetWheelDelta());
+    if (event.ControlDown() && event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL) {
+        ZoomAt(std::pow(2.0, notches), event.GetX());
+        return;
+    }
+    // Up or left goes back in time; a notch moves an eighth of the view.
+    const double sign = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL ? 1 : -1;
+    ScrollByPixels(sign * notches * std::max(8, GetWaveArea().width / 8));
+}
+
+void CWaveformView::OnKey(wxKeyEvent& event)
+{
+    switch (event.GetKeyCode()) {
+    case '+':
+    case '=':
+    case WXK_ADD:
+    case WXK_NUMPAD_ADD: ZoomIn(); return;
+    case '-':
+    case WXK_SUBTRACT:
+    case WXK_NUMPAD_SUBTRACT: ZoomOut(); return;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME: SeekTo(0); return;
+    case WXK_END:
+    case WXK_NUMPAD_END: SeekTo(static_cast<std::uint32_t>(std::floor(m_summary.Frames() / FramesPerMs()))); return;
+    case WXK_LEFT: ScrollByPixels(-std::max(8, GetWaveArea().width / 8)); return;
+    case WXK_RIGHT: ScrollByPixels(std::max(8, GetWaveArea().width / 8)); return;
+    default: event.Skip();
+    }
+}
+
+void CWaveformView::OnFollowTimer(wxTimerEvent&) { SyncPosition(); }
+
+void CWaveformView::OnIdle(wxIdleEvent& event)
+{
+    SyncPosition();
+    event.Skip();
+}
+
+void CWaveformView::UpdateAccessible()
+{
+    std::string text = kAccessibleName;
+    if (m_summary.Frames() != 0) {
+        const auto length = static_cast<std::uint32_t>(m_summary.Frames() / FramesPerMs());
+        text += ", position " + TimeTextWithTenths(m_positionMs) + " of " + TimeTextWithTenths(length);
+    }
+    if (text == m_accessibleText) return;
+    m_accessibleText = text;
+    SetAccessibleText(this, kAccessibleName, m_accessibleText);
+}

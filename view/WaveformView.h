@@ -1,0 +1,154 @@
+#pragma once
+// The sound drawn in the free area of the form above the position slider:
+// its min/max envelope with the RMS inside, a time ruler in the panes' time
+// format, and the position as a line. Clicks and drags seek, Ctrl+wheel and
+// +/- zoom (down to single samples), the wheel and the scroll bar move in
+// time, Home and End go to the start and the end. It draws from a summary of
+// the sound, built beside the UI thread for long sounds, and keeps the
+// summary current from the recording device while a recording runs.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/scrolbar.h>
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include "core/SoundSummary.h"
+#include "core/SummaryBuilder.h"
+
+// Where the position line belongs, as the owner knows it.
+struct WaveformPosition {
+    std::uint32_t ms = 0;
+    bool moving = false;                 // playing or recording
+    std::string_view recordingDevice;    // the alias while a recording runs
+};
+
+// What the waveform asks of the view that owns it.
+class IWaveformOwner {
+public:
+    // The user picks a place (a click and its drag, Home, End): begins, seeks
+    // there as a drag of the position slider does (as often as the mouse
+    // moves), ends.
+    virtual void OnWaveformSeekBegin() = 0;
+    virtual void OnWaveformSeek(std::uint32_t positionMs) = 0;
+    virtual void OnWaveformSeekEnd() = 0;
+    virtual WaveformPosition GetWaveformPosition() = 0;
+
+protected:
+    ~IWaveformOwner() = default;
+};
+
+class CWaveformView : public wxWindow {
+public:
+    // Zoomed in furthest, one sample is this many pixels wide.
+    static constexpr double kMaxPixelsPerFrame = 8;
+    // A longer sound's summary is built on a thread of its own (bytes of file).
+    static constexpr std::uint64_t kBuildBesideBytes = 4u << 20;
+    // The line follows a moving position this often.
+    static constexpr int kFollowPeriodMs = 40;
+    static constexpr const char* kAccessibleName = "Waveform";
+
+    CWaveformView(wxWindow* parent, wxWindowID id, const wxRect& area, IWaveformOwner& owner);
+    ~CWaveformView() override;
+
+    // The document's sound is now the one in `path` (empty: none); it is
+    // summarised afresh, and `fit` shows it whole.
+    void ShowSound(const std::string& path, bool fit);
+    // Asks the owner where the line belongs and moves it there.
+    void SyncPosition();
+    std::uint32_t GetPosition() const { return m_positionMs; }
+
+    // Zoom and scrolling; `x` is a pixel of the control.
+    void ZoomAt(double factor, int x);
+    void ZoomIn() { ZoomAt(2, AnchorX()); }
+    void ZoomOut() { ZoomAt(0.5, AnchorX()); }
+    void ZoomFit();
+    void ScrollByPixels(double pixels);
+    double GetFramesPerPixel() const { return m_framesPerPixel; }
+    double GetMinFramesPerPixel() const { return 1 / kMaxPixelsPerFrame; }
+    double GetMaxFramesPerPixel() const;
+    double GetFirstFrame() const { return m_firstFrame; }
+    std::uint64_t GetFrames() const { return m_summary.Frames(); }
+    // The time at pixel `x`, within the sound; the pixel of a time.
+    std::uint32_t PositionAt(int x) const;
+    int XOf(std::uint32_t positionMs) const;
+    // The summary drawn is that of the last sound shown (not still built).
+    bool IsSummaryReady() const { return !m_building; }
+    const SoundSummary& GetSummary() const { return m_summary; }
+    // Where the sound is drawn, and the ruler above it.
+    wxRect GetWaveArea() const;
+    wxRect GetRulerArea() const;
+    wxScrollBar* GetScrollBar() const { return m_scrollBar; }
+    // What assistive technologies read: the name and the position.
+    const std::string& GetAccessibleDescription() const { return m_accessibleText; }
+
+    bool AcceptsFocus() const override { return true; }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnScroll(wxScrollEvent& event);
+    void OnFollowTimer(wxTimerEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnSysColour(wxSysColourChangedEvent& event);
+    void AdoptSummary(SoundSummary summary, std::uint64_t generation);
+
+    void SetPosition(std::uint32_t positionMs, bool moving);
+    void UpdateFromRecording(std::string_view alias);
+    void PlaceParts();
+    void ClampView();
+    void UpdateScrollBar();
+    void Invalidate();
+    void RenderCache();
+    void DrawRuler(wxDC& dc, const wxRect& area);
+    void DrawWave(wxDC& dc, const wxRect& area);
+    // Per-frame envelopes around frames [from, to), from the file or, while
+    // recording, the device.
+    void LoadFineFrames(std::uint64_t from, std::uint64_t to);
+    int AnchorX() const;
+    void SeekAt(int x);
+    void EndDrag();
+    // Home and End: one whole pick of a place.
+    void SeekTo(std::uint32_t positionMs);
+    void UpdateAccessible();
+    double FramesPerMs() const;
+
+    IWaveformOwner& m_owner;
+    wxScrollBar* m_scrollBar = nullptr;
+    wxTimer m_followTimer;
+
+    std::string m_path;        // the sound asked for
+    std::string m_shownPath;   // the sound whose summary is drawn
+    SoundSummary m_summary;
+    SummaryBuilder m_builder;
+    std::uint64_t m_generation = 0;
+    bool m_building = false;
+    bool m_fitPending = false;
+
+    std::string m_recordingDevice;      // empty unless recording
+    std::uint64_t m_recordedUpTo = 0;   // frames of the recording summarised
+
+    // Single frames around what is visible, when zoomed in.
+    std::vector<EnvelopeBlock> m_fine;
+    std::uint64_t m_fineFrom = 0;
+    bool m_fineLoaded = false;
+
+    bool m_fitWhole = true;
+    double m_framesPerPixel = 1;
+    double m_firstFrame = 0;
+    std::uint32_t m_positionMs = 0;
+    bool m_dragging = false;
+
+    wxBitmap m_cache;
+    bool m_cacheValid = false;
+    std::string m_accessibleText;
+};
