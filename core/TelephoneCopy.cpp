@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kScratchPrefix = ".Pel";
 constexpr std::size_t kFramesPerRead = 4096;
 constexpr std::size_t kSamplesPerPiece = 8192;   // of the 8000 Hz result
+constexpr std::size_t kMaxOut = 65536;           // resampler output per call
 constexpr double kFullScale = 32768.0;
 
 // The largest magnitude (in 16-bit steps) a sample may have before dither,
@@ -180,7 +181,9 @@ int TelephoneCopy::Measure(const std::string& source)
     const auto channels = static_cast<std::size_t>(m_info.channels);
     std::vector<float> frames(kFramesPerRead * channels);
     std::vector<float> mono(kFramesPerRead);
-    std::vector<float> out(static_cast<std::size_t>(kFramesPerRead * std::max(1.0, ratio)) + 64);
+    // A piece of the input's output at once, but no more than kMaxOut: a
+    // source at a very low rate (1 Hz) would otherwise ask for 8000 times it.
+    std::vector<float> out(std::min(static_cast<std::size_t>(kFramesPerRead * std::max(1.0, ratio)) + 64, kMaxOut));
     ScratchWriter scratch(m_scratch.get());
     std::uint64_t framesRead = 0;
 
@@ -201,7 +204,7 @@ int TelephoneCopy::Measure(const std::string& source)
             std::size_t used = 0, made = 0;
             error = soxr_process(resampler.handle, mono.data() + done, count - done, &used, out.data(),
                                  out.size(), &made);
-            if (error) return CONV_NO_MEMORY;
+            if (error || (used == 0 && made == 0)) return CONV_NO_MEMORY;   // never a loop without progress
             if (!scratch.Append(out.data(), made)) return CONV_FILE_IO;
             done += used;
         }

@@ -64,6 +64,7 @@ TEST(TelephoneCopyTest, TonesComeOutAtTheirFrequencyAndLevel)
         {"3.5k at 48k, near the top of the band", 48000, 1, kFloatWave, 3500, 0.9, false, 3500, 0, kNone, kNone},
         {"1k in the telephone band", 48000, 1, kFloatWave, 1000, 0.5, true, 1000, 0, kNone, kNone},
         {"100 Hz below the telephone band", 48000, 1, kFloatWave, 100, 0.5, true, 100, kNone, kNone, 30},
+        {"10 Hz at a rate of 100 Hz", 100, 1, kFloatWave, 10, 0.5, false, 10, 0, kNone, kNone},
     };
     ScratchFolder folder;
     for (const Case& c : cases) {
@@ -105,6 +106,7 @@ TEST(TelephoneCopyTest, LengthsAreExact)
     const std::vector<Case> cases = {
         {44100, 44100, 8000}, {48000, 48001, 8000}, {48000, 48003, 8001}, {22050, 22051, 8000},
         {11025, 1, 1},        {96000, 47, 4},       {8000, 101, 101},     {16000, 3, 2},
+        {2, 40, 160000},   // far more out than in, in many pieces
     };
     ScratchFolder folder;
     for (const Case& c : cases) {
@@ -197,6 +199,40 @@ TEST(TelephoneCopyTest, SampleFormatsAgree)
     }
 }
 
+// Sources at 8000 Hz already, in codings the wave reader refuses, come
+// through sample for sample (within dither), also from several channels
+// that carry the same sound.
+TEST(TelephoneCopyTest, TelephoneRateSourcesComeThroughUnchanged)
+{
+    struct Case {
+        const char* name;
+        int format, channels;
+    };
+    const Case cases[] = {
+        {"8 bit", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1},
+        {"24 bit", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1},
+        {"float", kFloatWave, 1},
+        {"extensible 16 bit", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 1},
+        {"16-bit stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2},
+        {"six channels of FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 6},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> sound = Tone(1000, 0.6, 8000, 800, c.channels);
+        for (float& s : sound) s = std::round(s * 128) / 128;   // exact in every coding
+        WriteSoundFile(folder / "source", c.format, 8000, c.channels, sound);
+        MakeCopy(folder / "source", folder / "target.wav");
+        const auto result = ReadSoundFile(folder / "target.wav").samples;
+        ASSERT_EQ(result.size(), 800u);
+        const auto channels = static_cast<std::size_t>(c.channels);
+        double worst = 0;
+        for (std::size_t i = 0; i < result.size(); ++i)
+            worst = std::max(worst, std::fabs(result[i] - sound[i * channels] * kFullScale));
+        EXPECT_LE(worst, 1.0);
+    }
+}
+
 TEST(TelephoneCopyTest, ResultCodes)
 {
     ScratchFolder folder;
@@ -236,9 +272,11 @@ TEST(TelephoneCopyTest, DescribesSourcesAndLowering)
         {SF_FORMAT_WAV | SF_FORMAT_FLOAT, "44100 Hz stereo (WAV, 32 bit float)"},
         {SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, "44100 Hz stereo (WAV, Signed 24 bit PCM)"},
         {SF_FORMAT_OGG | SF_FORMAT_VORBIS, "44100 Hz stereo (OGG Vorbis)"},
+        {SF_FORMAT_OGG | SF_FORMAT_OPUS, "48000 Hz stereo (OGG Opus)"},
     };
     for (const auto& [format, text] : cases) {
-        WriteSoundFile(folder / "s", format, 44100, 2, Tone(440, 0.5, 44100, 4410, 2));
+        const int rate = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS ? 48000 : 44100;   // Opus knows no 44.1 kHz
+        WriteSoundFile(folder / "s", format, rate, 2, Tone(440, 0.5, rate, 4410, 2));
         const auto info = ProbeForeignSound(folder / "s");
         ASSERT_TRUE(info) << text;
         EXPECT_EQ(DescribeForeignSound(*info), text);
