@@ -2,13 +2,15 @@
 # Installs what is missing, builds, starts a private X display and sound
 # server, runs every test through CTest (also the core and platform tests
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short
-# fuzzing run of the file readers), and stops what it started.
+# fuzzing run of the file readers), installs the Debian package on a fresh
+# Debian 12 (as root; PEL_FRESH_INSTALL=0 skips that), and stops what it
+# started.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
 jobs=${PEL_JOBS:-$(nproc)}   # PEL_JOBS: fewer when several builds share the machine
 
-scripts/ensure-packages.sh scripts/packages-build.txt scripts/packages-test.txt
+scripts/ensure-packages.sh scripts/packages-build.txt scripts/packages-test.txt scripts/packages-package.txt
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORAND_TESTS=ON
 cmake --build build -j "$jobs"
@@ -39,6 +41,20 @@ if [[ -x tests/fuzz/run.sh ]]; then
     else
         tail -n 40 build/fuzz.log
         echo "fuzzing the file readers found a crash"
+        status=1 failed=$((failed + 1))
+    fi
+fi
+if [[ ${PEL_FRESH_INSTALL:-1} != 0 && $(id -u) -ne 0 ]]; then
+    echo "installing the package on a fresh Debian 12: skipped (needs root)"
+elif [[ ${PEL_FRESH_INSTALL:-1} != 0 ]]; then
+    rm -rf build/package
+    if (cd build && cpack -G DEB -B "$here/build/package" >cpack.log 2>&1) &&
+        scripts/test-package-fresh.sh build/package/pelorand_*.deb >build/fresh-install.log 2>&1; then
+        tail -n 1 build/fresh-install.log
+        passed=$((passed + 1))
+    else
+        tail -n 40 build/cpack.log build/fresh-install.log 2>/dev/null
+        echo "the package did not install and run on a fresh Debian 12"
         status=1 failed=$((failed + 1))
     fi
 fi
