@@ -240,10 +240,10 @@ int TelephoneCopy::Measure(const std::string& source)
     return CONV_OK;
 }
 
-double TelephoneCopy::Gain(int tag, bool bandLimit) const
+double TelephoneCopy::Gain(int roomFor, bool bandLimit) const
 {
     const double peak = (bandLimit ? m_bandPeak : m_peak) * kFullScale;
-    const double ceiling = CeilingFor(tag);
+    const double ceiling = CeilingFor(roomFor);
     return peak > ceiling ? ceiling / peak : 1.0;
 }
 
@@ -253,7 +253,7 @@ double TelephoneCopy::GainDb(int tag, bool bandLimit) const
     return gain < 1.0 ? 20 * std::log10(gain) : 0.0;
 }
 
-int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit) const
+int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit, int roomFor) const
 {
     if (!IsKnownTag(tag)) return CONV_BAD_TARGET_FORMAT;
     if (!m_scratch) return CONV_NO_MEMORY;
@@ -267,7 +267,7 @@ int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit) con
     files::ReplacementFile work(target);
     if (!work.IsOpen()) return CONV_FILE_IO;
 
-    const double scale = Gain(tag, bandLimit) * kFullScale;
+    const double scale = Gain(roomFor != 0 ? roomFor : tag, bandLimit) * kFullScale;
     TelephoneBand band;
     Dither dither;
     std::vector<std::uint8_t> bytes(2 * kSamplesPerPiece);

@@ -33,16 +33,19 @@ public:
     const ForeignSoundInfo& Source() const { return m_info; }
     // Frames of the result: the source's length at the new rate, rounded.
     std::uint64_t Frames() const { return m_frames; }
-    // The level change that keeps the copy from clipping, in dB: 0, or
-    // negative when the sound is lowered.
+    // The level change that keeps the copy from clipping as `tag` codes it,
+    // in dB: 0, or negative when the sound is lowered.
     double GainDb(int tag, bool bandLimit) const;
     // Writes the copy as a wave file of `tag` (1, 6 or 7) at `target`; the
     // file is made beside `target` and renamed over it only when complete.
-    // 0, 11 (scratch unreadable), 20 (the target cannot be written) or 32.
-    int Write(const std::string& target, int tag, bool bandLimit) const;
+    // `roomFor` (by default `tag`) is the coding whose range the sound is
+    // kept within: a linear copy that may become mu-law later is lowered
+    // for mu-law's. 0, 11 (scratch unreadable), 20 (the target cannot be
+    // written) or 32.
+    int Write(const std::string& target, int tag, bool bandLimit, int roomFor = 0) const;
 
 private:
-    double Gain(int tag, bool bandLimit) const;
+    double Gain(int roomFor, bool bandLimit) const;
 
     ForeignSoundInfo m_info;
     posixio::UniqueFd m_scratch;   // float samples at 8000 Hz, already unlinked

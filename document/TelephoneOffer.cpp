@@ -12,12 +12,16 @@
 
 namespace {
 
+// The copy is linear, but is kept within mu-law's range (the narrowest), so
+// that Convert to either law later never clips it either.
+constexpr int kRoomFor = WAVE_FORMAT_MULAW;
+
 // What the question says about lowering: with and without the band limit
 // the loudest sample differs, and the user chooses only in the question.
 wxString LoweringNote(const TelephoneCopy& copy)
 {
-    const double plain = copy.GainDb(WAVE_FORMAT_PCM, false);
-    const double band = copy.GainDb(WAVE_FORMAT_PCM, true);
+    const double plain = copy.GainDb(kRoomFor, false);
+    const double band = copy.GainDb(kRoomFor, true);
     wxString note;
     if (plain < 0) note = wxString::Format(kTelephoneCopyLowered, FromUtf8(DescribeLowering(plain)));
     if (band < 0 && DescribeLowering(band) != DescribeLowering(plain)) {
@@ -56,7 +60,7 @@ TelephoneOffer OfferTelephoneCopy(const std::string& path)
         code = target.empty() ? CONV_FILE_IO : CONV_OK;
         if (code == CONV_OK) {
             wxBusyCursor wait;
-            code = copy.Write(target, WAVE_FORMAT_PCM, bandLimit);
+            code = copy.Write(target, WAVE_FORMAT_PCM, bandLimit, kRoomFor);
         }
         if (code == CONV_OK) {
             offer.outcome = TelephoneOffer::Made;
