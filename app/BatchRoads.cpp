@@ -78,11 +78,12 @@ int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path
             return CONV_BAD_TARGET_TYPE;
         // The wave reader decides first; files nobody reads take the road
         // below. A-law and mu-law waves it accepts at other rates or channel
-        // counts are no telephone sound yet: they are resampled too.
+        // counts are no telephone sound yet: they are resampled too. A band
+        // limit asked for applies to every source.
         WAVEFORMATEX format{};
         const int tag = ReadWaveFormat(path, &format);
         const bool telephone = tag != 0 && format.nChannels == 1 && format.nSamplesPerSec == kTelephoneRate;
-        if (!telephone && ProbeForeignSound(path))
+        if ((!telephone || info.m_bTelephoneBand) && ProbeForeignSound(path))
             return RunTelephoneRoad(info, path, notice);
     }
     if (sourceExt != WaveExtension())

@@ -278,6 +278,41 @@ TEST(ProgramTelephoneTest, OtherSoundFilesBecomePrompts)
     }
 }
 
+// --telephone-band limits every source to 300-3400 Hz, also a wave file the
+// wave reader takes as it is.
+TEST(ProgramTelephoneTest, TheBandLimitAppliesToEverySource)
+{
+    struct Case {
+        const char* name;
+        int format, rate;
+        const char* switchText;
+        double levelDb;   // of a 100 Hz tone in the prompt, against the source
+    };
+    const Case cases[] = {
+        {"8000 Hz PCM wave", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, "--telephone-band", -30},
+        {"48 kHz float wave", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, "--telephone-band", -30},
+        {"8000 Hz PCM wave, no band limit", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, "--resample", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseFolders folders;
+        const auto source = folders.files / "hum.wav";
+        test_support::WriteSoundFile(source, c.format, c.rate, 1, test_support::Tone(100, 0.5, c.rate, c.rate));
+        ASSERT_EQ(ReadWaveFormat(source) != 0, c.rate == 8000);   // the wave reader takes the 8000 Hz ones
+        const RunResult run = RunProgram({"hum.wav", "p.wav", "--format=alaw", c.switchText}, folders.files,
+                                         folders.scratch);
+        ASSERT_EQ(run.exitCode, 0);
+        const auto sound = test_support::ReadSoundFile(folders.files / "p.wav");
+        ASSERT_EQ(sound.samples.size(), 8000u);
+        const double level = 20 * std::log10(test_support::FitTone(sound.samples, 100, 8000, 1000).amplitude /
+                                              (0.5 * 32768));
+        if (c.levelDb < 0)
+            EXPECT_LT(level, c.levelDb);
+        else
+            EXPECT_NEAR(level, 0, 0.3);
+    }
+}
+
 // A start that needs the window loads the window module; this copy has none,
 // which shows the batch roads above never asked for it.
 TEST(ProgramInfoTest, WindowStartLoadsTheWindowModule)
