@@ -22,6 +22,7 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
     EVT_MENU(ID_VIEW_TOOLBAR, CMainFrame::OnViewToolbar)
     EVT_MENU(ID_VIEW_STATUS_BAR, CMainFrame::OnViewStatusBar)
     EVT_MENU_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + RECENT_FILE_COUNT - 1, CMainFrame::OnRecentFile)
+    EVT_UPDATE_UI_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + RECENT_FILE_COUNT - 1, CMainFrame::OnUpdateRecentFile)
     EVT_UPDATE_UI(ID_VIEW_TOOLBAR, CMainFrame::OnUpdateViewToolbar)
     EVT_UPDATE_UI(ID_VIEW_STATUS_BAR, CMainFrame::OnUpdateViewStatusBar)
     EVT_UPDATE_UI(ID_EDIT_UNDO, CMainFrame::OnUpdateNoHandler)
@@ -309,16 +310,26 @@ void CMainFrame::OnUpdateViewStatusBar(wxUpdateUIEvent& event)
 // Commands that nothing handles are shown disabled.
 void CMainFrame::OnUpdateNoHandler(wxUpdateUIEvent& event) { event.Enable(false); }
 
+bool CMainFrame::IsRecording() const
+{
+    const CPelorandDoc* doc = GetActiveDocument();
+    return doc && doc->m_bRecording;
+}
+
+// While a recording runs, files are neither opened from the list nor
+// dropped: opening one would close the recording's device.
+void CMainFrame::OnUpdateRecentFile(wxUpdateUIEvent& event) { event.Enable(!IsRecording()); }
+
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event)
 {
-    if (!m_opener) return;
+    if (!m_opener || IsRecording()) return;
     for (int i = 0; i < event.GetNumberOfFiles(); ++i) m_opener->OpenDocumentFile(event.GetFiles()[i]);
 }
 
 void CMainFrame::OnRecentFile(wxCommandEvent& event)
 {
     const int index = event.GetId() - ID_FILE_MRU_FILE1;
-    if (m_opener && index >= 0 && index < static_cast<int>(m_recentFiles.size()))
+    if (m_opener && !IsRecording() && index >= 0 && index < static_cast<int>(m_recentFiles.size()))
         m_opener->OpenRecentFile(index);
 }
 

@@ -61,6 +61,8 @@ private:
     void OnUpdateViewStatusBar(wxUpdateUIEvent& event);
     void OnUpdateNoHandler(wxUpdateUIEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
+    void OnUpdateRecentFile(wxUpdateUIEvent& event);
+    bool IsRecording() const;
     void OnIdle(wxIdleEvent& event);
     void OnRecentFile(wxCommandEvent& event);
 

@@ -1,5 +1,9 @@
 #include "document/PelorandDoc.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -55,6 +59,25 @@ bool IsFolder(const std::string& path)
 {
     std::error_code ec;
     return std::filesystem::is_directory(path, ec);
+}
+
+// Why `path` cannot be opened as a sound file; empty when it can. The file
+// is opened without blocking and its type tested on the open descriptor, so
+// a named pipe or a device never holds the window up.
+std::string WhyNotReadable(const std::string& path)
+{
+    errno = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::strerror(errno != 0 ? errno : EIO);
+    struct stat st {};
+    const int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error != 0) return std::strerror(error);
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (S_ISFIFO(st.st_mode)) return "It is a named pipe, not a file.";
+    if (S_ISSOCK(st.st_mode)) return "It is a socket, not a file.";
+    return "It is a device, not a file.";
 }
 
 }  // namespace
@@ -135,17 +158,11 @@ bool CPelorandDoc::OnNewDocument()
 bool CPelorandDoc::OnOpenDocument(const wxString& path)
 {
     const std::string file = ToUtf8(path);
-    {
-        // The file must at least be readable before its format is looked at.
-        errno = 0;
-        std::ifstream probe(file, std::ios::binary);
-        int error = probe ? 0 : errno;
-        if (error == 0 && !std::filesystem::is_regular_file(file)) error = EISDIR;
-        if (!probe || error != 0) {
-            AppMessageBox(wxString::Format(kMsgCannotOpenFile, path, wxString::FromUTF8(std::strerror(error))),
-                          wxOK | wxICON_EXCLAMATION);
-            return false;
-        }
+    // The file must at least be a readable file before its format is looked at.
+    if (const std::string reason = WhyNotReadable(file); !reason.empty()) {
+        AppMessageBox(wxString::Format(kMsgCannotOpenFile, path, wxString::FromUTF8(reason)),
+                      wxOK | wxICON_EXCLAMATION);
+        return false;
     }
     Modify(false);
     ClearHistory(true);

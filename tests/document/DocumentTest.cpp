@@ -399,11 +399,26 @@ TEST_F(DocumentTest, AFileThatCannotBeReadIsReportedAndChangesNothing)
 {
     const fs::path good = gui::WriteToneWave(folder / "good.wav", 0.5);
     OpenThroughDialog(good);
-    const fs::path notAFile = gui::MakeFolder("files/folder.wav");
-    OpenThroughDialog(notAFile);
-    ASSERT_EQ(session.prompts.messages.size(), 1u);
-    EXPECT_EQ(session.prompts.messages[0].text,
-              wxString::Format(kMsgCannotOpenFile, wxString::FromUTF8(notAFile.string()), strerror(EISDIR)));
-    EXPECT_EQ(Doc().GetPathName(), good.string());
-    EXPECT_EQ(Doc().m_wfx.wFormatTag, 1);
+    // A named pipe without a writer would block a plain open: the window
+    // must go on and say what the file is.
+    const fs::path pipe = folder / "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        fs::path path;
+        wxString reason;
+    } cases[] = {
+        {gui::MakeFolder("files/folder.wav"), strerror(EISDIR)},
+        {pipe, "It is a named pipe, not a file."},
+        {"/dev/null", "It is a device, not a file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        session.prompts.Clear();
+        OpenThroughDialog(c.path);
+        ASSERT_EQ(session.prompts.messages.size(), 1u);
+        EXPECT_EQ(session.prompts.messages[0].text,
+                  wxString::Format(kMsgCannotOpenFile, wxString::FromUTF8(c.path.string()), c.reason));
+        EXPECT_EQ(Doc().GetPathName(), good.string());
+        EXPECT_EQ(Doc().m_wfx.wFormatTag, 1);
+    }
 }

@@ -5,6 +5,7 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
+#include "app/PelorandApp.h"
 #include "document/MainFrame.h"
 #include "document/PelorandDoc.h"
 #include "res/Resource.h"
@@ -189,6 +190,34 @@ TEST_F(MainFrameTest, CloseAndExitAreIgnoredWhileRecording)
     session.Command(ID_APP_EXIT);
     EXPECT_TRUE(session.WaitFor([&] { return !session.IsRunning(); }));
     EXPECT_EQ(session.prompts.messages.size(), 1u);
+}
+
+TEST_F(MainFrameTest, RecentFilesAndDroppedFilesWaitForTheRecordingToEnd)
+{
+    const auto folder = gui::MakeFolder("recent");
+    const auto first = gui::WriteToneWave(folder / "first.wav", 0.2);
+    const auto second = gui::WriteToneWave(folder / "second.wav", 0.2);
+    ASSERT_TRUE(session.App().OpenDocumentFile(wxString::FromUTF8(first.string())));
+    ASSERT_TRUE(session.App().OpenDocumentFile(wxString::FromUTF8(second.string())));
+    session.prompts.Clear();
+
+    session.Doc()->SetRecording(true);
+    EXPECT_FALSE(session.IsEnabled(ID_FILE_MRU_FILE1 + 1));
+    session.Command(ID_FILE_MRU_FILE1 + 1);   // first.wav
+    const auto drop = [&] {
+        // The event owns the array it is given.
+        wxDropFilesEvent event(wxEVT_DROP_FILES, 1, new wxString[1]{wxString::FromUTF8(first.string())});
+        Frame().ProcessWindowEvent(event);
+        session.Pump();
+    };
+    drop();
+    EXPECT_EQ(session.Doc()->GetPathName(), second.string());
+    EXPECT_TRUE(session.prompts.messages.empty());
+
+    session.Doc()->SetRecording(false);
+    EXPECT_TRUE(session.IsEnabled(ID_FILE_MRU_FILE1 + 1));
+    drop();
+    EXPECT_EQ(session.Doc()->GetPathName(), first.string());
 }
 
 TEST_F(MainFrameTest, TheSessionMayNotEndDuringARecording)
