@@ -1,7 +1,9 @@
 #include "app/PelorandApp.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -15,6 +17,7 @@
 #include "core/SoundFiles.h"
 #include "document/PelorandDoc.h"
 #include "document/Profile.h"
+#include "document/RecoveredWork.h"
 #include "document/UserPrompts.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
@@ -62,12 +65,15 @@ wxString FullPath(const std::string& path)
     return wxString::FromUTF8((ec ? std::filesystem::path(path) : absolute.lexically_normal()).string());
 }
 
+void OnEndingSignal(int signo) { wxGetApp().EndBySignal(signo); }
+
 }  // namespace
 
 CPelorandApp::CPelorandApp(CPelorandCommandLineInfo info) : m_cmdInfo(std::move(info))
 {
     SetAppName(FromUtf8(LoadStringResource(IDS_APP_TITLE)));
     SetVendorName("Orvessa");
+    m_endTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndBySignal(m_endSignal); });
 }
 
 bool CPelorandApp::InitInstance()
@@ -90,6 +96,11 @@ bool CPelorandApp::InitInstance()
     RegisterFileType(kRawExtensionUlw, IDI_ULW_FILE, kDescriptionUlw);
 
     if (!ProcessShellCommand()) return false;
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) SetSignalHandler(signo, OnEndingSignal);
+    if (CPelorandDoc* doc = m_pDocument.get()) {
+        OfferRecoveredWork(*doc);
+        if (CPelorandView* view = GetView()) view->OnInitialUpdate();
+    }
 
     m_pMainFrame->Show();
     m_pMainFrame->Update();
@@ -281,6 +292,31 @@ void CPelorandApp::OnFilePrintSetup(wxCommandEvent&)
 {
     wxPageSetupDialog dialog(m_pMainFrame.get());
     dialog.ShowModal();
+}
+
+void CPelorandApp::EndBySignal(int signo)
+{
+    CPelorandDoc* doc = m_pDocument.get();
+    // A recording that does not stop within a few seconds does not hold the
+    // end up for ever.
+    static const auto first = std::chrono::steady_clock::now();
+    if (doc && doc->m_bRecording && std::chrono::steady_clock::now() - first < std::chrono::seconds(5)) {
+        // The recording's own loop saves and adopts what was recorded once
+        // it is stopped; the end follows when it has.
+        if (CPelorandView* view = GetView()) {
+            wxCommandEvent stop(wxEVT_MENU, ID_SOUND_STOP);
+            view->OnSoundStop(stop);
+        }
+        // A timer, not a queued call: the recording's loop runs queued calls
+        // until none is left, and one that queued itself would hold it there.
+        m_endSignal = signo;
+        m_endTimer.StartOnce(50);
+        return;
+    }
+    if (doc) doc->EndKeepingWork();
+    CloseProfileStore();
+    ::signal(signo, SIG_DFL);
+    ::raise(signo);
 }
 
 void CPelorandApp::OnQueryEndSession(wxCloseEvent& event)

@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/docview.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "app/PelorandCommandLineInfo.h"
@@ -46,6 +47,11 @@ public:
     void OnFilePrintSetup(wxCommandEvent& event);
     void OnQueryEndSession(wxCloseEvent& event);
 
+    // SIGINT, SIGTERM, SIGHUP (a kill, the session ending), run from the
+    // main loop: a recording is stopped and kept, unsaved work stays on disk
+    // for the next start, and the process ends as the signal would end it.
+    void EndBySignal(int signo);
+
 private:
     bool ProcessShellCommand();
     // Creates the frame, the document and the view the first time.
@@ -61,6 +67,8 @@ private:
     wxWeakRef<CPelorandDoc> m_pDocument;
     wxWeakRef<CMainFrame> m_pMainFrame;
     wxArrayString m_recentFiles;
+    wxTimer m_endTimer;   // looks again whether a stopped recording is kept
+    int m_endSignal = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

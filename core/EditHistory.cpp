@@ -86,3 +86,12 @@ std::uint64_t EditHistory::Bytes() const
     for (const Step& step : m_redo) total += step.bytes;
     return total;
 }
+
+std::vector<std::string> EditHistory::Files() const
+{
+    std::vector<std::string> out;
+    for (const auto* steps : {&m_undo, &m_redo})
+        for (const Step& step : *steps)
+            if (!step.file.empty()) out.push_back(step.file);
+    return out;
+}

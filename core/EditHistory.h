@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 class EditHistory {
 public:
@@ -49,6 +50,9 @@ public:
 
     // Removes every step and its file (the saved state stays as marked).
     void Clear();
+
+    // The files the steps hold (not empty ones).
+    std::vector<std::string> Files() const;
 
     // Bytes held in the history's files.
     std::uint64_t Bytes() const;

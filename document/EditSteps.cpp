@@ -29,6 +29,7 @@ void CPelorandDoc::KeepUndoStep(std::string stepName, std::optional<std::string>
         // past it to a sound that never followed: they go too.
         m_history.Clear();
     }
+    KeepRecoverable();
 }
 
 void CPelorandDoc::ReplaceWorkFile(std::string path, std::string stepName)
@@ -79,4 +80,5 @@ void CPelorandDoc::ClearHistory(bool saved)
         m_history.MarkSaved();
     else
         m_history.MarkNeverSaved();
+    KeepRecoverable();
 }

@@ -88,12 +88,71 @@ int GetHintValue(const wxObject* hint)
     return update ? update->m_nValue : 0;
 }
 
-CPelorandDoc::CPelorandDoc() = default;
+CPelorandDoc::CPelorandDoc() : m_keeper(files::TempFolder()) {}
 
 CPelorandDoc::~CPelorandDoc()
 {
     DeleteQuietly(m_strWorkFile);
     m_strWorkFile.clear();
+    m_history.Clear();
+    m_keeper.Drop();
+}
+
+void CPelorandDoc::Modify(bool modified)
+{
+    wxDocument::Modify(modified);
+    KeepRecoverable();
+}
+
+void CPelorandDoc::SetRecording(bool flag)
+{
+    m_bRecording = flag;
+    KeepRecoverable();
+}
+
+void CPelorandDoc::KeepRecoverable()
+{
+    recovery::Work work;
+    work.workFile = m_strWorkFile;
+    work.modified = IsModified();
+    work.recording = m_bRecording;
+    work.path = GetPathName();
+    work.title = ToUtf8(GetTitle());
+    work.steps = m_history.Files();
+    // Without a record the work is still on disk; only the offer to bring
+    // it back at the next start would be missing.
+    m_keeper.Keep(work);
+}
+
+void CPelorandDoc::AdoptRecoveredWork(std::string workFile, const std::string& path, const wxString& title)
+{
+    ClearHistory(false);
+    DeleteQuietly(m_strWorkFile);
+    m_strWorkFile = std::move(workFile);
+    if (ReadWaveFormat(m_strWorkFile, &m_wfx) == 0) m_wfx = WAVEFORMATEX{};
+    m_bOpenedAsCopy = false;
+    if (!path.empty()) {
+        SetPathName(wxString::FromUTF8(path), false);
+        SetDocumentSaved(true);
+    } else {
+        SetFilename(wxString(), false);
+        SetDocumentSaved(false);
+        SetTitle(title.empty() ? GetDefaultTitle() : title);
+        UpdateCaption();
+    }
+    Modify(true);
+    UpdateAllViews(HINT_SOUND_CHANGED);
+}
+
+void CPelorandDoc::EndKeepingWork()
+{
+    m_history.Clear();
+    if (!IsModified()) {
+        // The sound is the one on the user's file: nothing to keep.
+        DeleteQuietly(m_strWorkFile);
+        m_strWorkFile.clear();
+    }
+    KeepRecoverable();
 }
 
 std::string CPelorandDoc::GetWorkPath() const
@@ -114,6 +173,7 @@ void CPelorandDoc::SetWorkFile(std::string path)
         m_wfx = WAVEFORMATEX{};
     }
     m_strWorkFile = std::move(path);
+    KeepRecoverable();
 }
 
 std::string CPelorandDoc::GetPathName() const { return ToUtf8(GetFilename()); }
@@ -127,6 +187,7 @@ void CPelorandDoc::SetPathName(const wxString& path, bool addToRecentFiles)
     if (addToRecentFiles && !path.empty() && GetDocumentManager())
         GetDocumentManager()->AddFileToHistory(path);
     UpdateCaption();
+    KeepRecoverable();
 }
 
 void CPelorandDoc::UpdateCaption()
@@ -151,6 +212,7 @@ bool CPelorandDoc::OnNewDocument()
     m_strWorkFile.clear();
     SetTitle(GetDefaultTitle());
     UpdateCaption();
+    KeepRecoverable();
     UpdateAllViews(HINT_SOUND_CHANGED);
     return true;
 }
@@ -184,6 +246,7 @@ bool CPelorandDoc::OnOpenDocument(const wxString& path)
         }
         if (offer.outcome != TelephoneOffer::Failed) AppMessageBox(kMsgCannotHandleFormat, wxOK | wxICON_ERROR);
     }
+    KeepRecoverable();
     UpdateAllViews(HINT_SOUND_CHANGED);
     return tag != 0;
 }
@@ -257,6 +320,7 @@ bool CPelorandDoc::OnSaveDocument(const wxString& target)
         Modify(false);
         m_history.MarkSaved();
     }
+    KeepRecoverable();
     UpdateAllViews(HINT_SOUND_CHANGED);
     return saved;
 }

@@ -10,6 +10,7 @@
 #include <wx/docview.h>
 
 #include "core/EditHistory.h"
+#include "core/RecoveryRecord.h"
 #include "core/SoundFormat.h"
 
 // View-update hints (hint 0, the framework's own, counts as 1).
@@ -50,7 +51,7 @@ public:
     std::string GetWorkPath() const;
     // Adopts `path` as the working copy (see the .cpp for the exact rules).
     void SetWorkFile(std::string path);
-    void SetRecording(bool flag) { m_bRecording = flag; }
+    void SetRecording(bool flag);
 
     // Undo and Redo of the edits (document/EditSteps.cpp). An edit that made
     // a new file of the sound adopts it with ReplaceWorkFile: the sound before
@@ -75,6 +76,16 @@ public:
     void ClearHistory(bool saved);
 
     void SetModifiedFlag(bool modified = true) { Modify(modified); }
+    // Every change of the modified flag brings the recovery record up to date.
+    void Modify(bool modified) override;
+
+    // Unsaved work found at start-up (document/RecoveredWork.cpp): the
+    // working copy `workFile` becomes the document's sound, modified, with
+    // `path` as its file (none: never saved, titled `title`).
+    void AdoptRecoveredWork(std::string workFile, const std::string& path, const wxString& title);
+    // The program ends without the user's word (a signal): the history's
+    // files go, unsaved work stays on disk with its record for the next start.
+    void EndKeepingWork();
     // The document's own file; empty when it has none.
     std::string GetPathName() const;
     // Makes `path` the document's file: title, caption, recent-file list.
@@ -124,8 +135,13 @@ private:
     bool StepHistory(bool undo);
     void AdoptTelephoneCopy(std::string workFile, const wxString& title);
 
+    // Writes (or removes) the record that lets the next start recover the
+    // unsaved sound.
+    void KeepRecoverable();
+
     EditHistory m_history;
     bool m_bOpenedAsCopy = false;
+    recovery::Keeper m_keeper;   // declared last: removed after the files it names
 
     wxDECLARE_DYNAMIC_CLASS(CPelorandDoc);
     wxDECLARE_EVENT_TABLE();

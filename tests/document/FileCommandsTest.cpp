@@ -58,7 +58,9 @@ fs::path WriteFile(const fs::path& path, const std::string& bytes)
 std::set<fs::path> FilesIn(const fs::path& folder)
 {
     std::set<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder)) files.insert(entry.path());
+    // The recovery record is bookkeeping, made anew as the document changes.
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".PelRecord-", 0) != 0) files.insert(entry.path());
     return files;
 }
 

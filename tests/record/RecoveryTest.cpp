@@ -1,0 +1,225 @@
+// Unsaved work survives the end of the window program: a child copy of this
+// test program edits (or records) and is then ended by a signal, SIGKILL
+// included; the next start offers the work back. Yes opens it, modified,
+// under its original name; No deletes it; nothing else is left behind, and
+// a live instance's work is never offered.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "document/FormatChooser.h"
+#include "document/RecoveredWork.h"
+#include "tests/record/EditTestSupport.h"
+
+using namespace edit_test;
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kChildFolder = "PEL_RECOVERY_CHILD";
+constexpr const char* kChildMode = "PEL_RECOVERY_MODE";
+constexpr const char* kChildFile = "PEL_RECOVERY_FILE";
+
+void ConvertTo(gui::AppSession& session, int tag)
+{
+    session.prompts.onModal = [tag](wxDialog& dialog) {
+        WAVEFORMATEX format{};
+        GetDefaultFormat(format, tag);
+        EXPECT_TRUE(dynamic_cast<CFormatChooserDlg&>(dialog).SelectFormat(format));
+        return static_cast<int>(wxID_OK);
+    };
+    session.Command(ID_FILE_CONVERT);
+    session.prompts.onModal = nullptr;
+}
+
+// Every file the program keeps in `folder`, the recovery record included.
+std::vector<std::string> ProgramFiles(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Pel", 0) == 0 || name.rfind(".Pel", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// This test program again, running only the child below.
+class Child {
+public:
+    Child(const fs::path& folder, const std::string& mode, const fs::path& file)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back(std::string(kChildFolder) + "=" + folder.string());
+        env.push_back(std::string(kChildMode) + "=" + mode);
+        env.push_back(std::string(kChildFile) + "=" + file.string());
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=RecoveryChild.WorksUntilItIsEnded";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::execve(self.c_str(), argv, envp.data());
+            ::_exit(127);
+        }
+    }
+    ~Child()
+    {
+        if (m_pid > 0) End(SIGKILL);
+    }
+    // The wait status after `signo`.
+    int End(int signo)
+    {
+        ::kill(m_pid, signo);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+bool WaitForFile(const fs::path& path)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (fs::exists(path)) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+}  // namespace
+
+// The child: opens the file, changes it twice (or records into it), says
+// what its sound is now, and goes on until a signal ends it.
+TEST(RecoveryChild, WorksUntilItIsEnded)
+{
+    const char* folder = std::getenv(kChildFolder);
+    if (!folder) GTEST_SKIP() << "runs only as the child of the recovery tests";
+    const fs::path dir = folder;
+    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    gui::AppSession& session = gui::AppSession::Get();
+    ASSERT_TRUE(session.Start({std::getenv(kChildFile)}));
+    session.prompts.Clear();
+    if (std::string(std::getenv(kChildMode)) == "edit") {
+        ConvertTo(session, WAVE_FORMAT_ALAW);
+        ConvertTo(session, WAVE_FORMAT_MULAW);
+        ASSERT_TRUE(session.Doc()->IsModified());
+        std::ofstream(dir / "expected", std::ios::binary) << gui::ReadBytes(session.Doc()->GetWorkPath());
+        std::ofstream(dir / "ready") << "edited";
+        session.WaitFor([] { return false; }, 60s);
+    } else {
+        RecordFor(session, 60000, [&] { std::ofstream(dir / "ready") << "recording"; });
+        session.WaitFor([] { return false; }, 60s);   // the program's main loop goes on
+    }
+}
+
+class RecoveryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = gui::MakeFolder("recovery");
+        fs::create_directories(dir / "tmp");
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+        user = gui::WriteToneWave(dir / "call.wav", 2.0);
+        userBytes = gui::ReadBytes(user);
+    }
+    void TearDown() override
+    {
+        session.Stop();
+        setenv("TMPDIR", gui::TempFolder().c_str(), 1);
+    }
+
+    gui::AppSession& session = gui::AppSession::Get();
+    fs::path dir, user;
+    std::string userBytes;
+};
+
+TEST_F(RecoveryTest, AnEditEndedBySignalOrKillIsOfferedAtTheNextStart)
+{
+    struct Case {
+        int signo;
+        int answer;
+    };
+    for (const Case c : {Case{SIGKILL, wxYES}, Case{SIGTERM, wxYES}, Case{SIGHUP, wxNO}, Case{SIGINT, wxYES}}) {
+        SCOPED_TRACE(strsignal(c.signo));
+        fs::remove(dir / "ready");
+        Child child(dir, "edit", user);
+        ASSERT_TRUE(WaitForFile(dir / "ready"));
+        const std::string expected = gui::ReadBytes(dir / "expected");
+
+        // A second instance leaves the live one's work alone.
+        session.prompts.Clear();
+        ASSERT_TRUE(session.Start());
+        EXPECT_TRUE(session.prompts.messages.empty());
+        session.Stop();
+
+        const int status = child.End(c.signo);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo) << status;
+        // A signal the program sees removes the history's files at once;
+        // after SIGKILL they go at the next start.
+        const auto left = ProgramFiles(dir / "tmp");
+        EXPECT_EQ(left.size(), c.signo == SIGKILL ? 4u : 2u);   // + two undo steps
+
+        session.prompts.Clear();
+        session.prompts.messageAnswers.push_back(c.answer);
+        ASSERT_TRUE(session.Start());
+        ASSERT_EQ(session.prompts.messages.size(), 1u);
+        EXPECT_EQ(session.prompts.messages[0].text, wxString::Format(kMsgRecoverSound, user.string()));
+        EXPECT_EQ(gui::ReadBytes(user), userBytes);
+        if (c.answer == wxYES) {
+            EXPECT_TRUE(session.Doc()->IsModified());
+            EXPECT_EQ(session.Doc()->GetPathName(), user.string());
+            EXPECT_EQ(session.Doc()->m_wfx.wFormatTag, WAVE_FORMAT_MULAW);
+            EXPECT_EQ(gui::ReadBytes(session.Doc()->GetWorkPath()), expected);
+            // Saved, it is the user's file.
+            ASSERT_TRUE(session.Doc()->Save());
+            EXPECT_EQ(gui::ReadBytes(user), expected);
+            std::ofstream(user, std::ios::binary) << userBytes;
+        } else {
+            EXPECT_FALSE(session.Doc()->IsModified());
+            EXPECT_TRUE(ProgramFiles(dir / "tmp").empty());
+        }
+        session.Stop();
+        EXPECT_TRUE(ProgramFiles(dir / "tmp").empty());
+        // Nothing is offered twice.
+        session.prompts.Clear();
+        ASSERT_TRUE(session.Start());
+        EXPECT_TRUE(session.prompts.messages.empty());
+        session.Stop();
+    }
+}
+
+TEST_F(RecoveryTest, ARecordingEndedBySignalIsStoppedKeptAndOffered)
+{
+    ToneFeed feed;   // fed from here, so that nothing outlives the killed child
+    Child child(dir, "record", user);
+    ASSERT_TRUE(WaitForFile(dir / "ready"));
+    std::this_thread::sleep_for(1500ms);
+    const int status = child.End(SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+
+    session.prompts.Clear();
+    session.prompts.messageAnswers.push_back(wxYES);
+    ASSERT_TRUE(session.Start());
+    ASSERT_EQ(session.prompts.messages.size(), 1u);
+    EXPECT_EQ(session.prompts.messages[0].text, wxString::Format(kMsgRecoverSound, user.string()));
+    EXPECT_TRUE(session.Doc()->IsModified());
+    EXPECT_EQ(session.Doc()->GetPathName(), user.string());
+    // Recorded over the tone from its start: the fed tone is there.
+    const Wave wave = ReadWave(session.Doc()->GetWorkPath());
+    EXPECT_GE(wave.LengthMs(), 1900);
+    EXPECT_GT(ShareDominatedBy(wave.samples, 100, 1000, kFedToneHz, kOldToneHz), 0.8);
+    EXPECT_EQ(gui::ReadBytes(user), userBytes);
+}
