@@ -34,6 +34,8 @@ std::string TypeName(int format)
     switch (major) {
     case SF_FORMAT_FLAC:
         return name;   // always lossless integers; the coding adds nothing
+    case SF_FORMAT_MPEG:   // "MPEG-1/2 Audio, MPEG Layer III" is what people call MP3
+        return subtype == SF_FORMAT_MPEG_LAYER_III ? "MP3" : (coding.empty() ? name : coding);
     case SF_FORMAT_OGG:
         return coding.empty() ? name : name + " " + coding;
     default:

@@ -273,6 +273,7 @@ TEST(TelephoneCopyTest, DescribesSourcesAndLowering)
         {SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, "44100 Hz stereo (WAV, Signed 24 bit PCM)"},
         {SF_FORMAT_OGG | SF_FORMAT_VORBIS, "44100 Hz stereo (OGG Vorbis)"},
         {SF_FORMAT_OGG | SF_FORMAT_OPUS, "48000 Hz stereo (OGG Opus)"},
+        {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "44100 Hz stereo (MP3)"},
     };
     for (const auto& [format, text] : cases) {
         const int rate = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS ? 48000 : 44100;   // Opus knows no 44.1 kHz
