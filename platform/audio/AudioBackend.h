@@ -5,6 +5,7 @@
 // PulseAudio client (PulseBackend) and a virtual clock for tests
 // (VirtualAudio).
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -55,6 +56,35 @@ protected:
     ~IAudioListener() = default;
 };
 
+// The frames a playback stream plays, taken as the stream needs them (on
+// the backend's own thread), so a long sound is never decoded whole. It
+// must not change while a stream holds it.
+class IFrameSource {
+public:
+    virtual ~IFrameSource() = default;
+    virtual std::uint64_t Frames() const = 0;
+    // The interleaved samples of frames [from, from + count) into `out`.
+    virtual void Read(std::uint64_t from, std::uint64_t count, std::int16_t* out) const = 0;
+};
+
+// Samples already in memory as a source.
+class SampleFrames final : public IFrameSource {
+public:
+    SampleFrames(std::shared_ptr<const std::vector<std::int16_t>> samples, std::uint32_t channels)
+        : m_samples(std::move(samples)), m_channels(channels ? channels : 1)
+    {
+    }
+    std::uint64_t Frames() const override { return m_samples ? m_samples->size() / m_channels : 0; }
+    void Read(std::uint64_t from, std::uint64_t count, std::int16_t* out) const override
+    {
+        std::copy_n(m_samples->begin() + static_cast<std::ptrdiff_t>(from * m_channels), count * m_channels, out);
+    }
+
+private:
+    std::shared_ptr<const std::vector<std::int16_t>> m_samples;
+    std::uint32_t m_channels;
+};
+
 // Plays a fixed block of frames from its first frame on. Destroying it stops
 // the sound at once; no event for its token arrives after the destructor
 // returned, except one already being delivered.
@@ -87,10 +117,18 @@ public:
     // Can a stream of that direction and format be made right now?
     virtual bool CanPlay(const StreamSpec& spec) = 0;
     virtual bool CanRecord(const StreamSpec& spec) = 0;
+    // `source` has frames of `spec`, at least one.
+    virtual std::unique_ptr<IPlaybackStream> Play(const StreamSpec& spec,
+                                                  std::shared_ptr<const IFrameSource> source,
+                                                  StreamToken token, AudioStatus& status) = 0;
     // `frames` holds whole interleaved frames of `spec` and is not empty.
-    virtual std::unique_ptr<IPlaybackStream> Play(
-        const StreamSpec& spec, std::shared_ptr<const std::vector<std::int16_t>> frames,
-        StreamToken token, AudioStatus& status) = 0;
+    std::unique_ptr<IPlaybackStream> Play(const StreamSpec& spec,
+                                          std::shared_ptr<const std::vector<std::int16_t>> frames,
+                                          StreamToken token, AudioStatus& status)
+    {
+        if (!frames) return Play(spec, std::shared_ptr<const IFrameSource>(), token, status);
+        return Play(spec, std::make_shared<SampleFrames>(std::move(frames), spec.channels), token, status);
+    }
     virtual std::unique_ptr<ICaptureStream> Capture(const StreamSpec& spec, StreamToken token,
                                                     AudioStatus& status) = 0;
 };

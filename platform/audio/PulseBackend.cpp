@@ -166,14 +166,14 @@ bool PulseBackend::CanRecord(const StreamSpec& spec)
 }
 
 std::unique_ptr<IPlaybackStream> PulseBackend::Play(
-    const StreamSpec& spec, std::shared_ptr<const std::vector<std::int16_t>> frames,
-    StreamToken token, AudioStatus& status)
+    const StreamSpec& spec, std::shared_ptr<const IFrameSource> source, StreamToken token,
+    AudioStatus& status)
 {
     if (!m_core->loop) {
         status = AudioStatus::NoServer;
         return nullptr;
     }
-    return StartPlayback(m_core, spec, std::move(frames), token, status);
+    return StartPlayback(m_core, spec, std::move(source), token, status);
 }
 
 std::unique_ptr<ICaptureStream> PulseBackend::Capture(const StreamSpec& spec, StreamToken token,

@@ -89,8 +89,8 @@ protected:
 class PulsePlayback final : public IPlaybackStream, PulseStream {
 public:
     PulsePlayback(PulseCorePtr core, const StreamSpec& spec,
-                  std::shared_ptr<const std::vector<std::int16_t>> frames, StreamToken token)
-        : PulseStream(std::move(core), spec, token), m_frames(std::move(frames))
+                  std::shared_ptr<const IFrameSource> source, StreamToken token)
+        : PulseStream(std::move(core), spec, token), m_source(std::move(source)), m_total(m_source->Frames())
     {
     }
 
@@ -138,21 +138,32 @@ public:
     }
 
 private:
-    std::uint64_t TotalFrames() const { return m_frames->size() / m_spec.channels; }
+    std::uint64_t TotalFrames() const { return m_total; }
 
     static void OnWrite(pa_stream* s, std::size_t bytes, void* userdata)
     {
         auto* self = static_cast<PulsePlayback*>(userdata);
         const std::size_t frameBytes = 2 * self->m_spec.channels;
-        const std::size_t left = (self->m_frames->size() - self->m_written) * 2;
-        const std::size_t n = std::min(bytes, left) / frameBytes * frameBytes;
-        if (n > 0) {
-            pa_stream_write(s, self->m_frames->data() + self->m_written, n, nullptr, 0,
-                            PA_SEEK_RELATIVE);
-            self->m_written += n / 2;
+        std::uint64_t wanted = std::min<std::uint64_t>(bytes / frameBytes, self->m_total - self->m_written);
+        while (wanted > 0) {
+            // Decoded into the server's own buffer where it offers one.
+            void* data = nullptr;
+            std::size_t room = wanted * frameBytes;
+            const bool offered = pa_stream_begin_write(s, &data, &room) == 0 && data;
+            if (!offered || room < frameBytes) {
+                if (offered) pa_stream_cancel_write(s);
+                self->m_buffer.resize(wanted * self->m_spec.channels);
+                data = self->m_buffer.data();
+                room = wanted * frameBytes;
+            }
+            const std::uint64_t n = std::min<std::uint64_t>(wanted, room / frameBytes);
+            self->m_source->Read(self->m_written, n, static_cast<std::int16_t*>(data));
+            if (pa_stream_write(s, data, n * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+            self->m_written += n;
+            wanted -= n;
         }
         // Everything is queued: the drain ends when it has been played.
-        if (self->m_written == self->m_frames->size() && !self->m_drain && !self->m_drainAsked) {
+        if (self->m_written == self->m_total && !self->m_drain && !self->m_drainAsked) {
             self->m_drainAsked = true;
             self->m_drain = pa_stream_drain(s, OnDrained, self);
         }
@@ -170,8 +181,10 @@ private:
         self->m_core->Post([token](IAudioListener& l) { l.OnPlaybackDrained(token); });
     }
 
-    std::shared_ptr<const std::vector<std::int16_t>> m_frames;
-    std::size_t m_written = 0;  // samples
+    std::shared_ptr<const IFrameSource> m_source;
+    std::uint64_t m_total = 0;    // frames
+    std::uint64_t m_written = 0;  // frames
+    std::vector<std::int16_t> m_buffer;
     pa_operation* m_drain = nullptr;
     bool m_drainAsked = false;
     std::uint64_t m_heard = 0;
@@ -268,14 +281,13 @@ private:
 
 std::unique_ptr<IPlaybackStream> StartPlayback(
     const PulseCorePtr& core, const StreamSpec& spec,
-    std::shared_ptr<const std::vector<std::int16_t>> frames, StreamToken token,
-    AudioStatus& status)
+    std::shared_ptr<const IFrameSource> source, StreamToken token, AudioStatus& status)
 {
-    if (!frames || frames->empty() || !IsValidSpec(spec)) {
+    if (!source || source->Frames() == 0 || !IsValidSpec(spec)) {
         status = AudioStatus::StreamRefused;
         return nullptr;
     }
-    auto stream = std::make_unique<PulsePlayback>(core, spec, std::move(frames), token);
+    auto stream = std::make_unique<PulsePlayback>(core, spec, std::move(source), token);
     {
         LoopLock lock(core->loop);
         if (!core->EnsureContext()) {
@@ -314,7 +326,10 @@ bool ProbeStream(const PulseCorePtr& core, const StreamSpec& spec, StreamDirecti
         LoopLock lock(core->loop);
         return core->EnsureContext() && probe.Start(true) == AudioStatus::Ok;
     }
-    PulsePlayback probe(core, spec, std::make_shared<const std::vector<std::int16_t>>(spec.channels, 0), 0);
+    PulsePlayback probe(
+        core, spec,
+        std::make_shared<SampleFrames>(std::make_shared<const std::vector<std::int16_t>>(spec.channels, 0), spec.channels),
+        0);
     LoopLock lock(core->loop);
     return core->EnsureContext() && probe.Start(true) == AudioStatus::Ok;
 }

@@ -13,7 +13,7 @@ using PulseCorePtr = std::shared_ptr<PulseBackend::Core>;
 
 std::unique_ptr<IPlaybackStream> StartPlayback(
     const PulseCorePtr& core, const StreamSpec& spec,
-    std::shared_ptr<const std::vector<std::int16_t>> frames, StreamToken token,
+    std::shared_ptr<const IFrameSource> source, StreamToken token,
     AudioStatus& status);
 std::unique_ptr<ICaptureStream> StartCapture(const PulseCorePtr& core, const StreamSpec& spec,
                                              StreamToken token, AudioStatus& status);

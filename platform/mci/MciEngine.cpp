@@ -164,9 +164,9 @@ MciEngine::Outcome MciEngine::Play(const MciCommand& c, Device& d, IMciNotifyRec
         d.position = to;  // nothing to play: done at once
         return {0, d.id};
     }
-    std::shared_ptr<std::vector<std::int16_t>> frames;
+    std::shared_ptr<const audio::IFrameSource> frames;
     try {
-        frames = std::make_shared<std::vector<std::int16_t>>(s.Decode(from, to));
+        frames = s.Source(from, to);
     } catch (const std::bad_alloc&) {
         return {MCIERR_OUT_OF_MEMORY};
     }
@@ -267,7 +267,11 @@ MciEngine::Outcome MciEngine::Delete(const MciCommand& c, Device& d, Notices& no
     const std::uint64_t from = c.from ? s.MsToFrame(*c.from) : 0;
     const std::uint64_t to = c.to ? s.MsToFrame(*c.to) : s.Frames();
     if (to < from) return {MCIERR_OUT_OF_RANGE};
-    s.Erase(from, to);
+    try {
+        s.Erase(from, to);
+    } catch (const std::bad_alloc&) {
+        return {MCIERR_OUT_OF_MEMORY};
+    }
     d.position = std::min(from, s.Frames());
     return {0, d.id};
 }

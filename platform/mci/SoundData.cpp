@@ -1,7 +1,14 @@
 #include "platform/mci/SoundData.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <new>
 
@@ -49,9 +56,56 @@ bool PatchFormat(int fd, const WAVEFORMATEX& format, std::uint64_t frames)
     return posixio::WriteAllAt(fd, record.data(), record.size(), 20) && posixio::WriteAllAt(fd, count, 4, 46);
 }
 
+// Linear samples of `count` coded samples at `p`.
+void DecodeInto(int tag, const std::uint8_t* p, std::size_t count, std::int16_t* out)
+{
+    switch (tag) {
+    case WAVE_FORMAT_ALAW:
+        for (std::size_t i = 0; i < count; ++i) out[i] = ALawToLinear(p[i]);
+        break;
+    case WAVE_FORMAT_MULAW:
+        for (std::size_t i = 0; i < count; ++i) out[i] = MuLawToLinear(p[i]);
+        break;
+    default:
+        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        break;
+    }
+}
+
+// The coded byte of silence: what a file cut short under an open sound
+// reads as from then on.
+std::uint8_t SilenceByte(int tag)
+{
+    return tag == WAVE_FORMAT_ALAW ? 0xD5 : tag == WAVE_FORMAT_MULAW ? 0xFF : 0x00;
+}
+
 }  // namespace
 
-SoundData::SoundData()
+// The data chunk of the file the sound was opened from; the descriptor keeps
+// that file's content even when its name is given to another file.
+struct SoundData::FileBytes {
+    posixio::UniqueFd fd;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;   // whole frames only
+    int tag = WAVE_FORMAT_PCM;
+
+    // Bytes [at, at + n) into `out`; past what the file still has, silence.
+    void Read(std::uint64_t at, std::size_t n, std::uint8_t* out) const
+    {
+        if (n == 0) return;
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd.get(), out + done, n - done, static_cast<off_t>(offset + at + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        std::memset(out + done, SilenceByte(tag), n - done);
+    }
+};
+
+
+SoundData::SoundData() : m_bytes(std::make_shared<Bytes>())
 {
     GetDefaultFormat(m_format, WAVE_FORMAT_PCM);
 }
@@ -59,6 +113,11 @@ SoundData::SoundData()
 std::size_t SoundData::SampleBytes() const
 {
     return m_format.wFormatTag == WAVE_FORMAT_PCM ? 2 : 1;
+}
+
+std::uint64_t SoundData::ByteCount() const
+{
+    return m_file ? m_file->size : m_bytes->size();
 }
 
 unsigned long SoundData::Load(const std::string& path, SoundData& out)
@@ -86,11 +145,18 @@ unsigned long SoundData::Load(const std::string& path, SoundData& out)
         sound.m_format.nBlockAlign = static_cast<std::uint16_t>(sampleBytes * format.nChannels);
         sound.m_format.nAvgBytesPerSec = format.nSamplesPerSec * sound.m_format.nBlockAlign;
         sound.m_format.wBitsPerSample = static_cast<std::uint16_t>(8 * sampleBytes);
-        // An empty data chunk reads as no block: an empty sound (the file a
-        // new recording starts from is like that).
-        if (auto block = ReadWaveData(path)) {
-            const std::size_t whole = block->size() - block->size() % sound.FrameBytes();
-            sound.m_bytes.assign(block->data(), block->data() + whole);
+        // No data chunk, or an empty one, is an empty sound (the file a new
+        // recording starts from is like that).
+        std::uint64_t fileSize = 0;
+        posixio::UniqueFd fd = posixio::OpenRegularForReading(path.c_str(), fileSize);
+        if (!fd) return MCIERR_FILE_NOT_FOUND;
+        if (const auto chunk = waveio::FindData(fd.get(), fileSize)) {
+            auto file = std::make_shared<FileBytes>();
+            file->fd = std::move(fd);
+            file->offset = chunk->offset;
+            file->size = chunk->size - chunk->size % sound.FrameBytes();
+            file->tag = tag;
+            if (file->size > 0) sound.m_file = std::move(file);
         }
         out = std::move(sound);
         return 0;
@@ -99,6 +165,8 @@ unsigned long SoundData::Load(const std::string& path, SoundData& out)
     }
 }
 
+// Header, data straight from the file (or memory) and pad, as WriteWave
+// writes them.
 unsigned long SoundData::Save(const std::string& path) const
 {
     if (path.empty()) return MCIERR_CANNOT_WRITE;
@@ -110,7 +178,21 @@ unsigned long SoundData::Save(const std::string& path) const
     WAVEFORMATEX standard;
     GetDefaultFormat(standard, m_format.wFormatTag);
     const int tag = m_format.wFormatTag;
-    bool ok = waveio::WriteWave(out.Fd(), tag, m_bytes) == tag;
+    bool ok = false;
+    if (!m_file) {
+        ok = waveio::WriteWave(out.Fd(), tag, *m_bytes) == tag;
+    } else if (waveio::FitsInWaveFile(m_file->size)) {
+        const auto header = waveio::MakeHeader(tag, m_file->size);
+        ok = posixio::WriteAllAt(out.Fd(), header.data(), header.size(), 0);
+        std::vector<std::uint8_t> piece(std::min<std::uint64_t>(m_file->size, 1 << 20));
+        for (std::uint64_t at = 0; ok && at < m_file->size; at += piece.size()) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), m_file->size - at));
+            m_file->Read(at, n, piece.data());
+            ok = posixio::WriteAllAt(out.Fd(), piece.data(), n, header.size() + at);
+        }
+        const std::uint8_t pad = 0;
+        if (ok && m_file->size % 2 == 1) ok = posixio::WriteAllAt(out.Fd(), &pad, 1, header.size() + m_file->size);
+    }
     if (ok && !(standard == m_format)) ok = PatchFormat(out.Fd(), m_format, Frames());
     if (!ok || out.Commit(mode, true) != 0) return MCIERR_CANNOT_WRITE;
     return 0;
@@ -127,26 +209,81 @@ std::uint64_t SoundData::FrameToMs(std::uint64_t frame) const
     return frame * 1000 / m_format.nSamplesPerSec;
 }
 
-std::vector<std::int16_t> SoundData::Decode(std::uint64_t from, std::uint64_t to) const
+namespace {
+
+// Frames of a sound as it was when it was asked for, decoded piece by
+// piece as a stream reads them: from the sound's file or from its bytes in
+// memory, which the source shares so that later changes make their own.
+class SoundSource final : public audio::IFrameSource {
+public:
+    using Reader = std::function<void(std::uint64_t at, std::size_t n, std::uint8_t* out)>;
+    SoundSource(Reader read, int tag, std::size_t frameBytes, std::uint32_t channels, std::uint64_t first,
+                std::uint64_t frames)
+        : m_read(std::move(read)), m_tag(tag), m_frameBytes(frameBytes), m_channels(channels), m_first(first),
+          m_frames(frames)
+    {
+    }
+    std::uint64_t Frames() const override { return m_frames; }
+    void Read(std::uint64_t from, std::uint64_t count, std::int16_t* out) const override
+    {
+        std::uint8_t coded[16384];
+        const std::size_t perPiece = std::max<std::size_t>(1, sizeof coded / m_frameBytes);
+        count = std::min(count, m_frames - std::min(from, m_frames));
+        while (count > 0) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, perPiece));
+            m_read((m_first + from) * m_frameBytes, n * m_frameBytes, coded);
+            DecodeInto(m_tag, coded, n * m_channels, out);
+            out += n * m_channels;
+            from += n;
+            count -= n;
+        }
+    }
+
+private:
+    Reader m_read;
+    int m_tag;
+    std::size_t m_frameBytes;
+    std::uint32_t m_channels;
+    std::uint64_t m_first, m_frames;
+};
+
+}  // namespace
+
+std::shared_ptr<const audio::IFrameSource> SoundData::Source(std::uint64_t from, std::uint64_t to) const
 {
     to = std::min(to, Frames());
     from = std::min(from, to);
-    const std::size_t count = (to - from) * m_format.nChannels;
-    std::vector<std::int16_t> samples(count);
-    const std::uint8_t* p = m_bytes.data() + from * FrameBytes();
-    switch (m_format.wFormatTag) {
-    case WAVE_FORMAT_ALAW:
-        for (std::size_t i = 0; i < count; ++i) samples[i] = ALawToLinear(p[i]);
-        break;
-    case WAVE_FORMAT_MULAW:
-        for (std::size_t i = 0; i < count; ++i) samples[i] = MuLawToLinear(p[i]);
-        break;
-    default:
-        for (std::size_t i = 0; i < count; ++i)
-            samples[i] = static_cast<std::int16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-        break;
+    SoundSource::Reader read;
+    if (m_file) {
+        read = [file = m_file](std::uint64_t at, std::size_t n, std::uint8_t* out) { file->Read(at, n, out); };
+    } else {
+        read = [bytes = std::shared_ptr<const Bytes>(m_bytes)](std::uint64_t at, std::size_t n, std::uint8_t* out) {
+            if (n > 0) std::memcpy(out, bytes->data() + at, n);
+        };
     }
+    return std::make_shared<SoundSource>(std::move(read), m_format.wFormatTag, FrameBytes(), m_format.nChannels,
+                                         from, to - from);
+}
+
+std::vector<std::int16_t> SoundData::Decode(std::uint64_t from, std::uint64_t to) const
+{
+    const auto source = Source(from, to);
+    std::vector<std::int16_t> samples(source->Frames() * m_format.nChannels);
+    source->Read(0, source->Frames(), samples.data());
     return samples;
+}
+
+std::vector<std::uint8_t>& SoundData::Own()
+{
+    if (m_file) {
+        auto bytes = std::make_shared<Bytes>(m_file->size);
+        m_file->Read(0, bytes->size(), bytes->data());
+        m_bytes = std::move(bytes);
+        m_file.reset();
+    } else if (m_bytes.use_count() > 1) {
+        m_bytes = std::make_shared<Bytes>(*m_bytes);   // a stream still plays the old sound
+    }
+    return *m_bytes;
 }
 
 std::vector<std::uint8_t> SoundData::Encode(std::span<const std::int16_t> samples) const
@@ -174,20 +311,33 @@ void SoundData::Overwrite(std::uint64_t at, std::span<const std::int16_t> sample
 {
     const auto bytes = Encode(samples.first(samples.size() - samples.size() % m_format.nChannels));
     const std::size_t start = std::min(at, Frames()) * FrameBytes();
-    if (start + bytes.size() > m_bytes.size()) m_bytes.resize(start + bytes.size());
-    std::copy(bytes.begin(), bytes.end(), m_bytes.begin() + start);
+    Bytes& own = Own();
+    if (start + bytes.size() > own.size()) own.resize(start + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), own.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
 void SoundData::Insert(std::uint64_t at, std::span<const std::int16_t> samples)
 {
     const auto bytes = Encode(samples.first(samples.size() - samples.size() % m_format.nChannels));
     const std::size_t start = std::min(at, Frames()) * FrameBytes();
-    m_bytes.insert(m_bytes.begin() + start, bytes.begin(), bytes.end());
+    Bytes& own = Own();
+    own.insert(own.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin(), bytes.end());
 }
 
 void SoundData::Erase(std::uint64_t from, std::uint64_t to)
 {
     to = std::min(to, Frames());
     from = std::min(from, to);
-    m_bytes.erase(m_bytes.begin() + from * FrameBytes(), m_bytes.begin() + to * FrameBytes());
+    const std::uint64_t begin = from * FrameBytes(), end = to * FrameBytes();
+    if (m_file) {
+        // Only what stays is brought into memory.
+        auto bytes = std::make_shared<Bytes>(m_file->size - (end - begin));
+        m_file->Read(0, begin, bytes->data());
+        m_file->Read(end, m_file->size - end, bytes->data() + begin);
+        m_bytes = std::move(bytes);
+        m_file.reset();
+        return;
+    }
+    Bytes& own = Own();
+    own.erase(own.begin() + static_cast<std::ptrdiff_t>(begin), own.begin() + static_cast<std::ptrdiff_t>(end));
 }

@@ -16,13 +16,13 @@ struct VirtualStream {
     bool finished = false;  // drained or failed: no more events
     std::uint64_t elapsedUs = 0;
     // playback
-    std::shared_ptr<const std::vector<std::int16_t>> frames;
+    std::shared_ptr<const IFrameSource> frames;
     std::uint64_t heard = 0;
     // capture
     std::uint64_t startUs = 0;
     std::uint64_t delivered = 0;
 
-    std::uint64_t TotalFrames() const { return frames ? frames->size() / spec.channels : 0; }
+    std::uint64_t TotalFrames() const { return frames ? frames->Frames() : 0; }
 };
 
 struct Event {
@@ -156,9 +156,9 @@ void VirtualAudio::Advance(std::chrono::milliseconds duration)
                 if (!s->capture) {
                     const auto total = s->TotalFrames();
                     const auto now = std::min(total, FramesIn(s->elapsedUs, s->spec.rate));
-                    m_state->heard.insert(m_state->heard.end(),
-                                          s->frames->begin() + s->heard * s->spec.channels,
-                                          s->frames->begin() + now * s->spec.channels);
+                    const std::size_t before = m_state->heard.size();
+                    m_state->heard.resize(before + (now - s->heard) * s->spec.channels);
+                    s->frames->Read(s->heard, now - s->heard, m_state->heard.data() + before);
                     s->heard = now;
                     if (now == total) {
                         s->finished = true;
@@ -263,8 +263,8 @@ bool VirtualAudio::CanRecord(const StreamSpec& spec)
 }
 
 std::unique_ptr<IPlaybackStream> VirtualAudio::Play(
-    const StreamSpec& spec, std::shared_ptr<const std::vector<std::int16_t>> frames,
-    StreamToken token, AudioStatus& status)
+    const StreamSpec& spec, std::shared_ptr<const IFrameSource> frames, StreamToken token,
+    AudioStatus& status)
 {
     {
         std::lock_guard lock(m_state->mutex);
@@ -272,7 +272,7 @@ std::unique_ptr<IPlaybackStream> VirtualAudio::Play(
             status = AudioStatus::NoServer;
             return nullptr;
         }
-        if (!IsValidSpec(spec) || !frames || frames->empty()) {
+        if (!IsValidSpec(spec) || !frames || frames->Frames() == 0) {
             status = AudioStatus::StreamRefused;
             return nullptr;
         }

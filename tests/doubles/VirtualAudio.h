@@ -45,8 +45,8 @@ public:
     AudioStatus Connect() override;
     bool CanPlay(const StreamSpec& spec) override;
     bool CanRecord(const StreamSpec& spec) override;
-    std::unique_ptr<IPlaybackStream> Play(const StreamSpec& spec,
-                                          std::shared_ptr<const std::vector<std::int16_t>> frames,
+    using IAudioBackend::Play;
+    std::unique_ptr<IPlaybackStream> Play(const StreamSpec& spec, std::shared_ptr<const IFrameSource> source,
                                           StreamToken token, AudioStatus& status) override;
     std::unique_ptr<ICaptureStream> Capture(const StreamSpec& spec, StreamToken token,
                                             AudioStatus& status) override;

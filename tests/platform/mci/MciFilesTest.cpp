@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "MciTestSupport.h"
@@ -172,6 +176,52 @@ TEST_P(EveryCoding, PlaysTheDecodedSoundAtItsOwnRate)
     EXPECT_EQ(m_audio->Heard(), decoded);
     ASSERT_EQ(m_audio->PlaybackSpecs().size(), 1u);
     EXPECT_EQ(m_audio->PlaybackSpecs()[0], (audio::StreamSpec{c.rate, c.channels}));
+}
+
+// An unedited sound is read from its file as it plays: from the file that
+// was opened, even after its name went to another file; a file cut short
+// under it plays silence where its bytes are gone.
+TEST_P(EveryCoding, PlaysAndSavesTheFileAsOpened)
+{
+    const Coding& c = GetParam();
+    const Bytes original = SourceBytes(c, c.rate / 5);
+    WriteWave(m_source, c.tag, c.rate, c.channels, original);
+    OpenSource();
+    // Replaced under its name, as every save does it.
+    WriteWave(m_target, c.tag, c.rate, c.channels, Bytes(c.FrameBytes(), 0));
+    ASSERT_EQ(std::rename(m_target.c_str(), m_source.c_str()), 0);
+    Do("save snd " + Quoted(m_target));
+    EXPECT_EQ(ReadWave(m_target).data, original);
+    NoticeLog log;
+    Do("play snd from 0 notify", &log);
+    m_audio->Advance(300ms);
+    EXPECT_EQ(log.Take(), std::vector<unsigned>{MCI_NOTIFY_SUCCESSFUL});
+    const auto decode = [&](const Bytes& bytes) {
+        if (c.tag == WAVE_FORMAT_PCM) return PcmSamples(bytes);
+        Samples out;
+        for (auto b : bytes) out.push_back(c.tag == WAVE_FORMAT_ALAW ? ALawToLinear(b) : MuLawToLinear(b));
+        return out;
+    };
+    EXPECT_EQ(m_audio->Heard(), decode(original));
+    Do("close snd");
+
+    // Cut short in place after the opening: what is left, then silence.
+    WriteWave(m_target, c.tag, c.rate, c.channels, original);
+    Do("open " + Quoted(m_target) + " type waveaudio alias cut");
+    const std::size_t header = ReadBytes(m_target).size() - original.size() - original.size() % 2;
+    const std::size_t kept = original.size() / 2 / c.FrameBytes() * c.FrameBytes();
+    ASSERT_EQ(::truncate(m_target.c_str(), static_cast<off_t>(header + kept)), 0);
+    const std::size_t before = m_audio->Heard().size();
+    Do("play cut from 0 notify", &log);
+    m_audio->Advance(300ms);
+    EXPECT_EQ(log.Take(), std::vector<unsigned>{MCI_NOTIFY_SUCCESSFUL});
+    const Samples all = m_audio->Heard();
+    ASSERT_EQ(all.size() - before, original.size() / c.FrameBytes() * c.channels);
+    const Samples heard(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    const Samples left = decode(Slice(original, 0, kept));
+    EXPECT_TRUE(std::equal(left.begin(), left.end(), heard.begin()));
+    EXPECT_TRUE(std::all_of(heard.begin() + static_cast<std::ptrdiff_t>(left.size()), heard.end(),
+                            [](std::int16_t v) { return std::abs(v) <= 8; }));   // silence in every coding
 }
 
 INSTANTIATE_TEST_SUITE_P(Mci, EveryCoding, ::testing::ValuesIn(CODINGS),
