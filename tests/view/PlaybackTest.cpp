@@ -51,6 +51,8 @@ TEST_F(PlaybackTest, CommandSequencesReachTheirStates)
     using T = PlaybackTest;
     const auto play = [](T& t) { t.session.Command(ID_SOUND_PLAY); };
     const auto playPast = [](T& t) { t.PlayPast(300); };
+    // The moving thumb follows every half second.
+    const auto playPastAStep = [](T& t) { t.PlayPast(600); };
     const auto pause = [](T& t) { t.session.Command(ID_SOUND_PAUSE); };
     const auto stop = [](T& t) { t.session.Command(ID_SOUND_STOP); };
     const auto rewind = [](T& t) { t.session.Command(ID_SOUND_REWIND); };
@@ -64,7 +66,7 @@ TEST_F(PlaybackTest, CommandSequencesReachTheirStates)
     // name, Auto Rewind, steps; device open, snd mode, mode pane, slider, position pane
     const std::vector<StateRow> rows = {
         {"at rest", false, {}, false, "", stopped, At(0), given, "00:00.0"},
-        {"played for a while", false, {playPast}, true, playing, playing, Beyond(1), PaneIs::Unchecked},
+        {"played for a while", false, {playPastAStep}, true, playing, playing, Beyond(1), PaneIs::Unchecked},
         {"paused after a while", false, {playPast, pause}, true, paused, paused, Beyond(300), PaneIs::Tenths},
         {"stopped while playing", false, {playPast, stop}, false, "", stopped, At(0), given, "00:00.0"},
         {"stopped while paused", false, {playPast, pause, stop}, false, "", stopped, At(0), given, "00:00.0"},
