@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <memory>
+#include <new>
 
 namespace posixio {
 
@@ -120,6 +122,45 @@ bool WriteAllAt(int fd, const void* data, std::size_t length, std::uint64_t offs
         offset += static_cast<std::uint64_t>(put);
     }
     return true;
+}
+
+}  // namespace posixio
+
+namespace posixio {
+
+std::optional<std::uint64_t> CopyAt(int in, std::uint64_t from, int out, std::uint64_t to,
+                                    std::uint64_t length) noexcept {
+    std::uint64_t done = 0;
+    bool kernelCopy = true;
+    std::unique_ptr<unsigned char[]> buffer;
+    constexpr std::size_t kPiece = 1u << 20;
+    while (done < length) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, 1u << 30));
+        if (kernelCopy) {
+            auto inAt = static_cast<off_t>(from + done), outAt = static_cast<off_t>(to + done);
+            const ssize_t n = ::copy_file_range(in, &inAt, out, &outAt, want, 0);
+            if (n > 0) {
+                done += static_cast<std::uint64_t>(n);
+                continue;
+            }
+            if (n == 0) break;  // end of the source
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return std::nullopt;
+            kernelCopy = false;  // plain reads and writes from here on
+        }
+        if (!buffer) buffer.reset(new (std::nothrow) unsigned char[kPiece]);
+        if (!buffer) {
+            errno = ENOMEM;
+            return std::nullopt;
+        }
+        const ssize_t got = ::pread(in, buffer.get(), std::min(want, kPiece), static_cast<off_t>(from + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        if (!WriteAllAt(out, buffer.get(), static_cast<std::size_t>(got), to + done)) return std::nullopt;
+        done += static_cast<std::uint64_t>(got);
+    }
+    return done;
 }
 
 }  // namespace posixio

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace posixio {
@@ -42,5 +43,12 @@ bool WriteAll(int fd, std::span<const iovec> pieces) noexcept;
 
 // Writes all `length` bytes at `offset`; false (errno set) on failure.
 bool WriteAllAt(int fd, const void* data, std::size_t length, std::uint64_t offset) noexcept;
+
+// Copies `length` bytes of `in` at `from` to `out` at `to`, in the kernel
+// where it can (copy_file_range: no copy through this process, shared
+// blocks where the file system has them), else by reads and writes. The
+// bytes copied (fewer when `in` ends first), or none (errno set).
+std::optional<std::uint64_t> CopyAt(int in, std::uint64_t from, int out, std::uint64_t to,
+                                    std::uint64_t length) noexcept;
 
 }  // namespace posixio

@@ -184,11 +184,15 @@ unsigned long SoundData::Save(const std::string& path) const
     } else if (waveio::FitsInWaveFile(m_file->size)) {
         const auto header = waveio::MakeHeader(tag, m_file->size);
         ok = posixio::WriteAllAt(out.Fd(), header.data(), header.size(), 0);
-        std::vector<std::uint8_t> piece(std::min<std::uint64_t>(m_file->size, 1 << 20));
-        for (std::uint64_t at = 0; ok && at < m_file->size; at += piece.size()) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), m_file->size - at));
-            m_file->Read(at, n, piece.data());
-            ok = posixio::WriteAllAt(out.Fd(), piece.data(), n, header.size() + at);
+        // The unchanged bytes are copied by the kernel; what the file no
+        // longer has is silence, as playing it gives.
+        const auto copied = ok ? posixio::CopyAt(m_file->fd.get(), m_file->offset, out.Fd(), header.size(),
+                                                 m_file->size)
+                               : std::nullopt;
+        ok = copied.has_value();
+        if (ok && *copied < m_file->size) {
+            const std::vector<std::uint8_t> silence(m_file->size - *copied, SilenceByte(tag));
+            ok = posixio::WriteAllAt(out.Fd(), silence.data(), silence.size(), header.size() + *copied);
         }
         const std::uint8_t pad = 0;
         if (ok && m_file->size % 2 == 1) ok = posixio::WriteAllAt(out.Fd(), &pad, 1, header.size() + m_file->size);

@@ -222,6 +222,14 @@ TEST_P(EveryCoding, PlaysAndSavesTheFileAsOpened)
     EXPECT_TRUE(std::equal(left.begin(), left.end(), heard.begin()));
     EXPECT_TRUE(std::all_of(heard.begin() + static_cast<std::ptrdiff_t>(left.size()), heard.end(),
                             [](std::int16_t v) { return std::abs(v) <= 8; }));   // silence in every coding
+    // Saved as it plays: the length it had, silence where the bytes went.
+    const std::string saved = m_dir / "saved.wav";
+    Do("save cut " + Quoted(saved));
+    const Bytes savedData = ReadWave(saved).data;
+    ASSERT_EQ(savedData.size(), original.size());
+    EXPECT_EQ(Slice(savedData, 0, kept), Slice(original, 0, kept));
+    EXPECT_EQ(decode(Slice(savedData, kept, savedData.size())),
+              Samples(heard.begin() + static_cast<std::ptrdiff_t>(left.size()), heard.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mci, EveryCoding, ::testing::ValuesIn(CODINGS),
