@@ -1,6 +1,7 @@
 #include "app/BatchRoads.h"
 
 #include <string_view>
+#include <utility>
 
 #include "core/Conversions.h"
 #include "core/FileServices.h"
@@ -51,31 +52,52 @@ std::string NameTarget(const std::string& path, const std::string& target, const
     return target;
 }
 
+std::string SourceItself(const std::string& target)
+{
+    return "the target " + target + " is the source itself";
+}
+
+// A raw target whose extension names the other law: importing it back
+// would decode it with the wrong law.
+std::string LawMismatch(const std::string& target, int tag)
+{
+    const std::string ext = ExtensionOf(NameOf(target));
+    const bool named = ext == GetFormatExtension(WAVE_FORMAT_ALAW) || ext == GetFormatExtension(WAVE_FORMAT_MULAW);
+    if (!named || GetRawFileType(NameOf(target)) == tag)
+        return {};
+    const char* sound = tag == WAVE_FORMAT_ALAW ? "A-law" : "mu-law";
+    const char* name = tag == WAVE_FORMAT_ALAW ? "mu-law" : "A-law";
+    return "warning: " + target + ": the sound is " + sound + " but the name says " + name +
+           "; importing it back reads it as " + name;
+}
+
 // A source the wave reader refuses but libsndfile reads becomes a telephone
 // copy: in TARGET, or beside the source with the wave extension.
-int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& path, std::string& notice)
+int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& path, RoadReport& report)
 {
     const std::string target = info.m_strTarget.empty() ? NameTarget(path, {}, WaveExtension()) : info.m_strTarget;
     TelephoneCopy copy;
     int code = copy.Measure(path);
     if (code != CONV_OK) {
         if (copy.Empty())
-            notice = kTelephoneSourceEmpty;   // clearer than the code's own text
+            report.detail = "cannot read " + path + ": " + kTelephoneSourceEmpty;   // the code's text says less
         return code;
     }
     const double gainDb = copy.GainDb(info.m_nFormatTag, info.m_bTelephoneBand);
     code = copy.Write(target, info.m_nFormatTag, info.m_bTelephoneBand);
     if (code == CONV_OK && gainDb < 0)
-        notice = DescribeLowering(gainDb);
+        report.notice = DescribeLowering(gainDb);
     return code;
 }
 
 int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path,
-                   const std::string& sourceExt, std::string& notice)
+                   const std::string& sourceExt, RoadReport& report)
 {
     if (info.m_bResample) {
-        if (!info.m_strTarget.empty() && ExtensionOf(NameOf(info.m_strTarget)) != WaveExtension())
+        if (!info.m_strTarget.empty() && ExtensionOf(NameOf(info.m_strTarget)) != WaveExtension()) {
+            report.detail = "the target must be a ." + WaveExtension() + " file";
             return CONV_BAD_TARGET_TYPE;
+        }
         // The wave reader decides first; files nobody reads take the road
         // below. A-law and mu-law waves it accepts at other rates or channel
         // counts are no telephone sound yet: they are resampled too. A band
@@ -84,58 +106,82 @@ int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path
         const int tag = ReadWaveFormat(path, &format);
         const bool telephone = tag != 0 && format.nChannels == 1 && format.nSamplesPerSec == kTelephoneRate;
         if ((!telephone || info.m_bTelephoneBand) && ProbeForeignSound(path))
-            return RunTelephoneRoad(info, path, notice);
+            return RunTelephoneRoad(info, path, report);
     }
-    if (sourceExt != WaveExtension())
+    if (sourceExt != WaveExtension()) {
+        report.detail = "the source must be a ." + WaveExtension() + " file";
         return CONV_BAD_SOURCE_TYPE;
-    if (!info.m_strTarget.empty() && ExtensionOf(NameOf(info.m_strTarget)) != WaveExtension())
+    }
+    if (!info.m_strTarget.empty() && ExtensionOf(NameOf(info.m_strTarget)) != WaveExtension()) {
+        report.detail = "the target must be a ." + WaveExtension() + " file";
         return CONV_BAD_TARGET_TYPE;
+    }
     WAVEFORMATEX format;
     GetDefaultFormat(format, info.m_nFormatTag);
-    return ConvertWaveFile(path, format, info.m_strTarget);
+    FileFailure why;
+    const int code = ConvertWaveFile(path, format, info.m_strTarget, ResultAccess::LikeSource, &why);
+    if (code != CONV_OK && !why.empty())
+        report.detail = why.Describe();
+    return code;
 }
 
-int RunExportRoad(const CPelorandCommandLineInfo& info, const std::string& path)
+int RunExportRoad(const CPelorandCommandLineInfo& info, const std::string& path, RoadReport& report)
 {
-    const int tag = ReadWaveFormat(path);
-    if (tag == 0)
+    FileFailure why;
+    const int tag = ReadWaveFormat(path, nullptr, &why);
+    if (tag == 0) {
+        report.detail = why.Describe();
         return CONV_BAD_SOURCE_FORMAT;
+    }
     const std::string target = NameTarget(path, info.m_strTarget, GetFormatExtension(tag));
     // Import and export write their target directly, so a target that is
     // the source itself (under any name) would destroy it.
-    if (files::IsSameFile(path, target))
+    if (files::IsSameFile(path, target)) {
+        report.detail = SourceItself(target);
         return CONV_BAD_TARGET_TYPE;
-    return ExportRawFile(path, target);
+    }
+    if (std::string warning = LawMismatch(target, tag); !warning.empty())
+        report.warnings.push_back(std::move(warning));
+    const int code = ExportRawFile(path, target, &why);
+    if (code != CONV_OK && !why.empty())
+        report.detail = why.Describe();
+    return code;
 }
 
-int RunImportRoad(const CPelorandCommandLineInfo& info, const std::string& path)
+int RunImportRoad(const CPelorandCommandLineInfo& info, const std::string& path, RoadReport& report)
 {
     const int tag = GetRawFileType(NameOf(path));
     const std::string target = NameTarget(path, info.m_strTarget, WaveExtension());
-    if (files::IsSameFile(path, target))
+    if (files::IsSameFile(path, target)) {
+        report.detail = SourceItself(target);
         return CONV_BAD_TARGET_TYPE;
-    return ImportRawFile(path, tag, target);
+    }
+    FileFailure why;
+    const int code = ImportRawFile(path, tag, target, &why);
+    if (code != CONV_OK && !why.empty())
+        report.detail = why.Describe();
+    return code;
 }
 
 }  // namespace
 
 OpenRoad RunOpenRoad(const CPelorandCommandLineInfo& info, const std::string& path, int& exitCode,
-                     std::string* notice)
+                     RoadReport* report)
 {
-    std::string ignored;
-    std::string& note = notice ? *notice : ignored;
-    note.clear();
+    RoadReport ignored;
+    RoadReport& out = report ? *report : ignored;
+    out = RoadReport{};
     if (!files::Exists(path)) {
         exitCode = CONV_SOURCE_MISSING;
         return OpenRoad::Done;
     }
     // The convert road is tested first: a valid format overrules import and export.
     if (info.m_nFormatTag != 0)
-        exitCode = RunConvertRoad(info, path, ExtensionOf(NameOf(path)), note);
+        exitCode = RunConvertRoad(info, path, ExtensionOf(NameOf(path)), out);
     else if (info.m_bExport)
-        exitCode = RunExportRoad(info, path);
+        exitCode = RunExportRoad(info, path, out);
     else if (info.m_bImport)
-        exitCode = RunImportRoad(info, path);
+        exitCode = RunImportRoad(info, path, out);
     else
         return OpenRoad::OpenDocument;
     return OpenRoad::Done;

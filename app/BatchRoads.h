@@ -4,6 +4,7 @@
 // OpenDocumentFile both use it.
 
 #include <string>
+#include <vector>
 
 #include "app/PelorandCommandLineInfo.h"
 
@@ -12,11 +13,15 @@ enum class OpenRoad {
     Done,           // a road ran (or the file is missing); exitCode was set or kept
 };
 
+// What a road tells beside its result code, for the lines of a batch run.
+struct RoadReport {
+    std::string detail;                  // what failed and where, when the road failed
+    std::string notice;                  // of a road that succeeded (a sound lowered so that it does not clip)
+    std::vector<std::string> warnings;   // things done as asked that the user may not expect
+};
+
 // Runs the road for `path` under the parsed switches; updates `exitCode` as
 // the roads say (21 for a missing file, else the conversion's result code).
-// `notice`, when given, receives what the user should know of a road that
-// succeeded (a sound lowered so that it does not clip) or, for a failure,
-// words that say more than the code's text (a source without sound); else
-// it is emptied.
+// `report`, when given, receives what the user should know of the road.
 OpenRoad RunOpenRoad(const CPelorandCommandLineInfo& info, const std::string& path,
-                     int& exitCode, std::string* notice = nullptr);
+                     int& exitCode, RoadReport* report = nullptr);

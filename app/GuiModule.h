@@ -9,3 +9,8 @@ using PelorandGuiEntry = int (*)(int argc, char** argv, const CPelorandCommandLi
 }
 
 inline constexpr const char* kGuiEntryName = "PelorandRunGui";
+
+// Exit codes of a window start that cannot show the window; the conversions'
+// result codes never use them.
+inline constexpr int kExitNoWindowPart = 2;   // the module is missing or will not load
+inline constexpr int kExitNoDisplay = 3;      // no display could be opened

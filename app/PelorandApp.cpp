@@ -14,6 +14,7 @@
 #include "app/BatchRoads.h"
 #include "app/FileTypes.h"
 #include "app/GuiEntry.h"
+#include "app/GuiModule.h"
 #include "core/SoundFiles.h"
 #include "document/PelorandDoc.h"
 #include "document/Profile.h"
@@ -44,6 +45,7 @@ constexpr const char* kRawExtensionUlw = "ulw";
 constexpr const char* kDescriptionAlw = "G.711 A-Law Raw Data";
 constexpr const char* kDescriptionUlw = "G.711 u-Law Raw Data";
 constexpr const char* kOpenFilterAllFiles = "All Files (*.*)|*";
+constexpr const char* kOpenTitle = "Open";   // the command's own name, as Import and Export do
 
 // The framework's doc manager, telling the application of every file that
 // belongs in the recent-file list.
@@ -281,6 +283,7 @@ void CPelorandApp::OnFileOpen(wxCommandEvent&)
 {
     const wxString extension = FromUtf8(GetDocString(DocStringField::FilterExt));
     FileDialogRequest request;
+    request.title = kOpenTitle;
     request.style = wxFD_FILE_MUST_EXIST;
     request.filter = FromUtf8(GetDocString(DocStringField::FilterName)) + "|*" + extension + "|" +
                      kOpenFilterAllFiles;
@@ -334,7 +337,7 @@ int RunGuiApplication(int argc, char** argv, const CPelorandCommandLineInfo& inf
         // already destroyed the application object.
         wxApp::SetInstance(nullptr);
         std::fputs(kMsgNoDisplay, stderr);
-        return 1;
+        return kExitNoDisplay;
     }
     if (app->CallOnInit()) app->OnRun();
     const int code = app->OnExit();

@@ -11,6 +11,12 @@ namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
+constexpr const char* kUnknownSwitch = "unknown switch";
+constexpr const char* kNoFormatValue = "no format given (alaw, ulaw or pcm)";
+constexpr const char* kUnknownFormatValue = "unknown format (alaw, ulaw or pcm)";
+constexpr const char* kNoFileNamed =
+    " names no file: the window opens, and files opened in it take that road";
+
 std::string Trim(std::string_view text)
 {
     const auto first = text.find_first_not_of(kWhiteSpace);
@@ -38,7 +44,9 @@ std::string CPelorandCommandLineInfo::GetSwitchValue(const std::string& param)
 void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitch, bool isLast)
 {
     // The framework's part first, on the parameter as it came.
+    bool known = false;   // a switch this record knows
     if (isSwitch) {
+        known = true;
         if (IsWord(param, "embedding")) {
             m_bRunEmbedded = true;
             m_nShellCommand = FileNothing;
@@ -49,6 +57,8 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
             m_bShowHelp = true;
         } else if (IsWord(param, "version")) {
             m_bShowVersion = true;
+        } else {
+            known = false;
         }
     } else if (m_strFileName.empty()) {
         m_strFileName = param;
@@ -68,7 +78,9 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
 
     const std::string p = LowerCase(Trim(param));
     const std::string key = p.substr(0, 4);
-    if (key == "impo") {
+    if (known) {
+        return;
+    } else if (key == "impo") {
         m_bImport = true;
         m_bExport = false;
         m_nFormatTag = 0;
@@ -85,6 +97,8 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
             m_nFormatTag = 7;
         else if (value == "pcm")
             m_nFormatTag = 1;
+        else
+            m_ignoredSwitches.push_back({param, value.empty() ? kNoFormatValue : kUnknownFormatValue});
     } else if (key == "resa") {
         m_bResample = true;
     } else if (key == "tele") {
@@ -94,7 +108,21 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
         m_bVisible = true;
     } else if (key == "quit") {
         m_bQuit = true;
+    } else {
+        m_ignoredSwitches.push_back({param, kUnknownSwitch});
     }
+}
+
+std::vector<std::string> CPelorandCommandLineInfo::GetWarnings() const
+{
+    std::vector<std::string> lines;
+    for (const auto& ignored : m_ignoredSwitches)
+        lines.push_back("warning: ignored " + ignored.text + ": " + ignored.reason);
+    if (m_strFileName.empty() && HasConversionSwitch()) {
+        const char* road = m_nFormatTag != 0 ? "--format" : m_bImport ? "--import" : "--export";
+        lines.push_back(std::string("warning: ") + road + kNoFileNamed);
+    }
+    return lines;
 }
 
 void CPelorandCommandLineInfo::ParseCommandLine(int argc, const char* const* argv)
@@ -102,9 +130,12 @@ void CPelorandCommandLineInfo::ParseCommandLine(int argc, const char* const* arg
     // Decide first what is a switch, so that the last parameter is known even
     // when the command line ends with "--".
     std::vector<std::pair<std::string, bool>> params;
+    std::vector<std::string> typed;
     bool switchesEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (switchesEnded || arg != "--")
+            typed.emplace_back(arg);
         if (switchesEnded) {
             params.emplace_back(arg, false);
         } else if (arg == "--") {
@@ -119,6 +150,11 @@ void CPelorandCommandLineInfo::ParseCommandLine(int argc, const char* const* arg
             params.emplace_back(arg, false);
         }
     }
-    for (std::size_t i = 0; i < params.size(); ++i)
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const std::size_t ignoredBefore = m_ignoredSwitches.size();
         ParseParam(params[i].first, params[i].second, i + 1 == params.size());
+        // Warnings name the switch as it was typed, with its dashes.
+        if (m_ignoredSwitches.size() > ignoredBefore)
+            m_ignoredSwitches.back().text = typed[i];
+    }
 }

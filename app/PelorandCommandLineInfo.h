@@ -3,6 +3,7 @@
 // target, and the conversion switches.
 
 #include <string>
+#include <vector>
 
 class CPelorandCommandLineInfo {
 public:
@@ -26,6 +27,14 @@ public:
     bool m_bVisible = false;            // "visi": recorded only
     bool m_bQuit = false;               // "quit": recorded only
 
+    // Switches that changed nothing (unknown, or a format without a known
+    // value), as typed, each with the reason; the run goes on without them.
+    struct IgnoredSwitch {
+        std::string text;
+        std::string reason;
+    };
+    std::vector<IgnoredSwitch> m_ignoredSwitches;
+
     // One parameter, switch marker already removed when isSwitch.
     void ParseParam(const std::string& param, bool isSwitch, bool isLast);
     // Every argument in order (argv[1..]), deciding what is a switch.
@@ -34,4 +43,8 @@ public:
     bool HasConversionSwitch() const { return m_bExport || m_bImport || m_nFormatTag != 0; }
 
     static std::string GetSwitchValue(const std::string& param);
+
+    // One line (without the program's name) for every ignored switch, and one
+    // for a conversion switch that names no file, so the window opens instead.
+    std::vector<std::string> GetWarnings() const;
 };

@@ -26,8 +26,8 @@
 
 namespace {
 
-// Exit code when the window part cannot be loaded (no result code uses it).
-constexpr int kNoWindowPart = 2;
+constexpr const char* kHelpNoWindowPart = "The window part cannot be loaded.";
+constexpr const char* kHelpNoDisplay = "The window cannot open a display.";
 
 std::string ProgramName(const char* argv0)
 {
@@ -60,12 +60,16 @@ void PrintUsage()
         "a value follows ':' or '='. Everything after \"--\" names files.\n"
         "  --help                  show this text\n"
         "  --version               show the version\n"
+        "A switch that is not known, or a format without a known value, is ignored\n"
+        "with a warning on standard error.\n"
         "\n"
         "Exit codes:\n");
     for (int code : {CONV_OK, CONV_NO_SOURCE, CONV_NO_MEMORY, CONV_FILE_IO, CONV_SOURCE_MISSING,
                      CONV_READ_FAILED, CONV_WRITE_FAILED, CONV_BAD_SOURCE_FORMAT, CONV_BAD_TARGET_FORMAT,
                      CONV_BAD_SOURCE_TYPE, CONV_BAD_TARGET_TYPE, CONV_SAME_FORMAT})
         std::printf("  %2d  %s\n", code, GetConvertErrorText(code));
+    std::printf("  %2d  %s\n", kExitNoWindowPart, kHelpNoWindowPart);
+    std::printf("  %2d  %s\n", kExitNoDisplay, kHelpNoDisplay);
 }
 
 std::filesystem::path ExecutableFolder()
@@ -96,7 +100,7 @@ int RunWindow(int argc, char** argv, const CPelorandCommandLineInfo& info)
     }
     std::fprintf(stderr, "%s: cannot load the window part: %s\n", ProgramName(argv[0]).c_str(),
                  errors.empty() ? PELORAND_GUI_MODULE " not found" : errors.c_str());
-    return kNoWindowPart;
+    return kExitNoWindowPart;
 }
 
 }  // namespace
@@ -120,6 +124,9 @@ int main(int argc, char** argv)
     // Started by the desktop as a server: nothing to show, nothing to open.
     if (info.m_bRunEmbedded || info.m_bRunAutomated)
         return 0;
+    const std::string program = ProgramName(argv[0]);
+    for (const auto& warning : info.GetWarnings())
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), warning.c_str());
 
     // A named file takes its road here, before any window exists: a conversion,
     // or a missing file, ends the run with the result code.
@@ -127,14 +134,19 @@ int main(int argc, char** argv)
         // An interrupted conversion leaves no unfinished file behind.
         files::pending::RemoveOnEndingSignals();
         int exitCode = 0;
-        std::string notice;
-        if (RunOpenRoad(info, info.m_strFileName, exitCode, &notice) == OpenRoad::Done) {
-            if (exitCode != CONV_OK)
-                std::fprintf(stderr, "%s: %s: %s\n", ProgramName(argv[0]).c_str(), info.m_strFileName.c_str(),
-                             notice.empty() ? GetConvertErrorText(exitCode) : notice.c_str());
-            else if (!notice.empty())
-                std::fprintf(stderr, "%s: %s: %s\n", ProgramName(argv[0]).c_str(),
-                             info.m_strFileName.c_str(), notice.c_str());
+        RoadReport report;
+        if (RunOpenRoad(info, info.m_strFileName, exitCode, &report) == OpenRoad::Done) {
+            for (const auto& warning : report.warnings)
+                std::fprintf(stderr, "%s: %s\n", program.c_str(), warning.c_str());
+            if (exitCode != CONV_OK) {
+                // The result code's own text first, then what failed and where.
+                const std::string detail = report.detail.empty() ? "" : " (" + report.detail + ")";
+                std::fprintf(stderr, "%s: %s: %s%s\n", program.c_str(), info.m_strFileName.c_str(),
+                             GetConvertErrorText(exitCode), detail.c_str());
+            }
+            else if (!report.notice.empty())
+                std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), info.m_strFileName.c_str(),
+                             report.notice.c_str());
             return exitCode;
         }
     }

@@ -7,6 +7,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "core/ConversionGuard.h"
 #include "core/FileServices.h"
 #include "core/G711.h"
@@ -20,37 +22,53 @@ namespace {
 constexpr const char* kTempPrefix = "Pel";
 
 // Writes `target` anew through `write(fd)`: `failed` when it may not be
-// replaced or the writing fails, nothing changed then. A link stays and
-// the file it names is replaced.
+// replaced or the writing fails, nothing changed then, and `why` tells why.
+// A link stays and the file it names is replaced.
 template <typename Write>
-int ReplaceTarget(const std::string& target, int failed, Write&& write) {
+int ReplaceTarget(const std::string& target, int failed, FileFailure* why, Write&& write) {
     const std::string destination = files::ResolvedPath(target);
-    if (files::CheckWritable(destination) != 0) return failed;
+    if (const int error = files::CheckWritable(destination); error != 0) {
+        NoteWriteFailure(why, target, error);
+        return failed;
+    }
     const unsigned mode = files::ModeForReplacing(destination);
     files::ReplacementFile out(destination);
-    if (!out.IsOpen() || !write(out.Fd())) return failed;
-    return out.Commit(mode, false) == 0 ? CONV_OK : failed;
+    if (!out.IsOpen()) {
+        NoteWriteFailure(why, target, out.Error());
+        return failed;
+    }
+    if (!write(out.Fd())) {
+        NoteWriteFailure(why, target, errno);
+        return failed;
+    }
+    if (const int error = out.Commit(mode, false); error != 0) {
+        NoteWriteFailure(why, target, error);
+        return failed;
+    }
+    return CONV_OK;
 }
 
 }  // namespace
 
-int ImportRawFile(const std::string& source, int tag, const std::string& target) {
+int ImportRawFile(const std::string& source, int tag, const std::string& target, FileFailure* why) {
     if (tag == 0) return CONV_BAD_SOURCE_TYPE;
     return GuardMemory([&] {
-        std::optional<Block> data = ReadRawFile(source);
+        std::optional<Block> data = ReadRawFile(source, why);
         if (!data) return CONV_NO_MEMORY;
         ReverseBitsBlock(*data);
-        return ReplaceTarget(target, CONV_FILE_IO, [&](int fd) { return waveio::WriteWave(fd, tag, data->bytes()) != 0; });
+        return ReplaceTarget(target, CONV_FILE_IO, why,
+                             [&](int fd) { return waveio::WriteWave(fd, tag, data->bytes()) != 0; });
     });
 }
 
-int ExportRawFile(const std::string& source, const std::string& target) {
+int ExportRawFile(const std::string& source, const std::string& target, FileFailure* why) {
     return GuardMemory([&] {
-        std::optional<Block> data = ReadWaveData(source);
+        std::optional<Block> data = ReadWaveData(source, why);
         if (!data) return CONV_NO_MEMORY;
         ReverseBitsBlock(*data);
         const iovec piece{data->data(), data->size()};
-        return ReplaceTarget(target, CONV_WRITE_FAILED, [&](int fd) { return posixio::WriteAll(fd, {&piece, 1}); });
+        return ReplaceTarget(target, CONV_WRITE_FAILED, why,
+                             [&](int fd) { return posixio::WriteAll(fd, {&piece, 1}); });
     });
 }
 

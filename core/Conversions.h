@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/FileFailure.h"
 #include "core/SoundFormat.h"
 
 inline constexpr int CONV_OK = 0;
@@ -23,17 +24,22 @@ inline constexpr int CONV_SAME_FORMAT = 35;
 // files), or only the user (a working copy in the temporary folder).
 enum class ResultAccess { LikeSource, Private };
 
+// `why`, when given, learns which file a failed conversion could not read
+// or write, and the reason.
+
 // Converts the wave file `source` to the tag of `targetFormat`, writing
 // `target`, or converting in place when `target` is empty.
 int ConvertWaveFile(const std::string& source, const WAVEFORMATEX& targetFormat,
-                    const std::string& target, ResultAccess access = ResultAccess::LikeSource);
+                    const std::string& target, ResultAccess access = ResultAccess::LikeSource,
+                    FileFailure* why = nullptr);
 // Raw G.711 file (law `tag`, 6 or 7) to a wave file. Import and export
 // write their target through a ReplacementFile: a failure leaves an
 // existing target untouched; the result keeps the replaced file's
 // permissions (a new file's where there was none).
-int ImportRawFile(const std::string& source, int tag, const std::string& target);
+int ImportRawFile(const std::string& source, int tag, const std::string& target,
+                  FileFailure* why = nullptr);
 // The data chunk of a wave file, bit-reversed, as a raw file.
-int ExportRawFile(const std::string& source, const std::string& target);
+int ExportRawFile(const std::string& source, const std::string& target, FileFailure* why = nullptr);
 // A wave file of the tag's standard format with no sound (58 bytes).
 int CreateEmptyWaveFile(const std::string& path, int tag);
 // A new, empty file named "Pel..." in the temporary folder; empty on failure.

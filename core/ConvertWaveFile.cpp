@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +48,7 @@ constexpr std::size_t kPieceBytes = 1024 * 1024;
 // every so many pieces.
 constexpr std::size_t kMaxHelpers = 2;
 constexpr std::size_t kPiecesPerHelper = 16;
+
 
 bool IsKnownTag(int tag) {
     return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW;
@@ -82,21 +84,24 @@ Step StepFor(int S, int T) {
 // The first failure in file order, as a sequential pass would meet it.
 class FirstFailure {
 public:
-    void note(std::size_t piece, int code) {
+    void note(std::size_t piece, int code, int error) {
         std::lock_guard lock(m_mutex);
         if (piece < m_piece) {
             m_piece = piece;
             m_code = code;
+            m_error = error;
         }
         m_any.store(true, std::memory_order_relaxed);
     }
     bool any() const { return m_any.load(std::memory_order_relaxed); }
     int code() const { return m_code; }
+    int error() const { return m_error; }
 
 private:
     std::mutex m_mutex;
     std::size_t m_piece = SIZE_MAX;
     int m_code = CONV_OK;
+    int m_error = 0;
     std::atomic<bool> m_any{false};
 };
 
@@ -106,7 +111,7 @@ private:
 // still returns only when everything is written. CONV_NO_MEMORY when the
 // data cannot be read after all, CONV_FILE_IO when writing fails.
 int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step, int T, Block& firstBuffer,
-                   int work) {
+                   int work, int& error) {
     // Linear PCM: a trailing odd byte is not a sample and is dropped.
     const std::uint64_t used = step.growth < 0 ? chunk.size & ~std::uint64_t{1} : chunk.size;
     const std::uint64_t resultSize = step.ResultSize(used);
@@ -119,14 +124,15 @@ int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step,
         for (std::size_t i; (i = next.fetch_add(1)) < pieces && !failure.any();) {
             const std::uint64_t offset = static_cast<std::uint64_t>(i) * kPieceBytes;
             const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, used - offset));
+            errno = 0;
             if (!posixio::ReadExactAt(source, buffer.data(), length, chunk.offset + offset)) {
-                failure.note(i, CONV_NO_MEMORY);
+                failure.note(i, CONV_NO_MEMORY, errno);
                 return;
             }
             step.convert({buffer.data(), length}, buffer.data());
             const auto resultLength = static_cast<std::size_t>(step.ResultSize(length));
             if (!posixio::WriteAllAt(work, buffer.data(), resultLength, waveio::kHeaderSize + step.ResultSize(offset))) {
-                failure.note(i, CONV_FILE_IO);
+                failure.note(i, CONV_FILE_IO, errno);
                 return;
             }
         }
@@ -150,13 +156,17 @@ int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step,
     }
     convertPieces(firstBuffer);
     for (auto& helper : helpers) helper.join();
-    if (failure.any()) return failure.code();
+    if (failure.any()) {
+        error = failure.error();
+        return failure.code();
+    }
 
     const auto header = waveio::MakeHeader(T, resultSize);
-    if (!posixio::WriteAllAt(work, header.data(), header.size(), 0)) return CONV_FILE_IO;
-    if (resultSize % 2 == 1) {
-        const std::uint8_t pad = 0;
-        if (!posixio::WriteAllAt(work, &pad, 1, waveio::kHeaderSize + resultSize)) return CONV_FILE_IO;
+    const std::uint8_t pad = 0;
+    if (!posixio::WriteAllAt(work, header.data(), header.size(), 0) ||
+        (resultSize % 2 == 1 && !posixio::WriteAllAt(work, &pad, 1, waveio::kHeaderSize + resultSize))) {
+        error = errno;
+        return CONV_FILE_IO;
     }
     return CONV_OK;
 }
@@ -166,11 +176,13 @@ int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step,
 namespace {
 
 int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const std::string& target,
-            ResultAccess access) {
+            ResultAccess access, FileFailure* why) {
     const int T = targetFormat.wFormatTag;
     if (source.empty()) return CONV_NO_SOURCE;
     if (!files::Exists(source)) return CONV_SOURCE_MISSING;
-    const int S = ReadWaveFormat(source);
+    // Why the source's format was refused counts only when that is the outcome.
+    FileFailure formatWhy;
+    const int S = ReadWaveFormat(source, nullptr, why ? &formatWhy : nullptr);
     if (S == T) return CONV_SAME_FORMAT;
     const bool inPlace = target.empty();
 
@@ -179,24 +191,41 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
     std::uint64_t sourceSize = 0;
     posixio::UniqueFd in = posixio::OpenRegularForReading(source.c_str(), sourceSize);
     struct stat sourceInfo {};
-    if (!in || ::fstat(in.get(), &sourceInfo) != 0) return inPlace ? CONV_NO_MEMORY : CONV_FILE_IO;
-    const auto chunk = waveio::FindData(in.get(), sourceSize);
-    if (!chunk) return CONV_NO_MEMORY;
+    if (!in || ::fstat(in.get(), &sourceInfo) != 0) {
+        NoteReadFailure(why, source, errno);
+        return inPlace ? CONV_NO_MEMORY : CONV_FILE_IO;
+    }
+    std::string problem;
+    const auto chunk = waveio::FindData(in.get(), sourceSize, why ? &problem : nullptr);
+    if (!chunk) {
+        NoteReadFailure(why, source, 0, problem);
+        return CONV_NO_MEMORY;
+    }
 
     const std::string destination = inPlace ? files::ResolvedPath(source) : target;
+    const std::string& named = inPlace ? source : target;   // as the user named it, for messages
     // A target that may not be replaced fails whatever the conversion gives.
-    if (!inPlace && files::CheckWritable(destination) != 0) return CONV_FILE_IO;
+    if (!inPlace) {
+        if (const int error = files::CheckWritable(destination); error != 0) {
+            NoteWriteFailure(why, named, error);
+            return CONV_FILE_IO;
+        }
+    }
 
     int code = CONV_OK;
     Step step;
     std::optional<Block> buffer;
     if (!IsKnownTag(S)) {
         code = CONV_BAD_SOURCE_FORMAT;
+        if (why && why->empty()) *why = formatWhy;
     } else if (!IsKnownTag(T)) {
         code = CONV_BAD_TARGET_FORMAT;
     } else {
         step = StepFor(S, T);
-        if (!waveio::FitsInWaveFile(step.ResultSize(chunk->size))) return CONV_FILE_IO;  // cannot be written
+        if (!waveio::FitsInWaveFile(step.ResultSize(chunk->size))) {  // cannot be written
+            NoteWriteFailure(why, named, 0, kSoundTooLong);
+            return CONV_FILE_IO;
+        }
         // A piece of source and what it becomes (twice as long from G.711).
         buffer = Block::Allocate(2 * kPieceBytes);
         if (!buffer) code = CONV_NO_MEMORY;
@@ -205,12 +234,25 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
         // A private result is a working copy that the caller drops on failure.
         if (inPlace || access == ResultAccess::Private) return code;
         // The target still becomes an unchanged copy of the source.
-        return files::CopyOverwrite(source, destination) == 0 ? code : CONV_FILE_IO;
+        if (const int error = files::CopyOverwrite(source, destination); error != 0) {
+            NoteWriteFailure(why, named, error);
+            return CONV_FILE_IO;
+        }
+        return code;
     }
 
-    if (inPlace && files::CheckWritable(destination) != 0) return CONV_FILE_IO;
+    if (inPlace) {
+        if (const int error = files::CheckWritable(destination); error != 0) {
+            NoteWriteFailure(why, named, error);
+            return CONV_FILE_IO;
+        }
+    }
+    // Failures of the replacement file are the destination's.
     files::ReplacementFile work(destination);
-    if (!work.IsOpen()) return CONV_FILE_IO;
+    if (!work.IsOpen()) {
+        NoteWriteFailure(why, named, work.Error());
+        return CONV_FILE_IO;
+    }
     std::optional<unsigned> mode;
     if (access == ResultAccess::LikeSource) {
         if (::fchown(work.Fd(), sourceInfo.st_uid, sourceInfo.st_gid) != 0) {
@@ -218,14 +260,23 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
         }
         mode = static_cast<unsigned>(sourceInfo.st_mode & 0777);
     }
-    code = WriteConverted(in.get(), *chunk, step, T, *buffer, work.Fd());
+    int error = 0;
+    code = WriteConverted(in.get(), *chunk, step, T, *buffer, work.Fd(), error);
+    if (code == CONV_NO_MEMORY)
+        NoteReadFailure(why, source, error);
+    else if (code != CONV_OK)
+        NoteWriteFailure(why, named, error);
     if (code != CONV_OK) return code;
-    return work.Commit(mode, false) == 0 ? CONV_OK : CONV_FILE_IO;
+    if (const int failed = work.Commit(mode, false); failed != 0) {
+        NoteWriteFailure(why, named, failed);
+        return CONV_FILE_IO;
+    }
+    return CONV_OK;
 }
 
 }  // namespace
 
 int ConvertWaveFile(const std::string& source, const WAVEFORMATEX& targetFormat, const std::string& target,
-                    ResultAccess access) {
-    return GuardMemory([&] { return Convert(source, targetFormat, target, access); });
+                    ResultAccess access, FileFailure* why) {
+    return GuardMemory([&] { return Convert(source, targetFormat, target, access, why); });
 }

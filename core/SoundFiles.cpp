@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "core/PosixIo.h"
@@ -21,7 +22,32 @@ namespace {
 
 using posixio::UniqueFd;
 
-constexpr std::size_t kMinFormatChunk = 16;  // a format record without cbSize
+constexpr std::size_t kMinFormatChunk = 2;  // enough for the format tag
+
+constexpr const char* kEmptyFile = "the file is empty";
+constexpr const char* kNotWave = "not a RIFF \"WAVE\" file";
+constexpr const char* kNoMemory = "not enough memory";
+constexpr const char* kFormatTooShort = "the \"fmt \" chunk is too short";
+constexpr const char* kFormatPastEnd = "the \"fmt \" chunk runs past the end of the file";
+constexpr const char* kFormatRefused = "its sound format is not accepted";
+constexpr const char* kDataEmpty = "the \"data\" chunk is empty";
+constexpr const char* kDataPastEnd = "the \"data\" chunk runs past the end of the file";
+
+// The reasons are built only when someone asks for them.
+void SetProblem(std::string* problem, const char* text) {
+    if (problem) *problem = text;
+}
+
+// A failed read: the system's reason, or the end of the file where the
+// sizes promised more.
+std::string ReadProblem() {
+    return errno != 0 ? std::strerror(errno) : kFileEndsEarly;
+}
+
+bool ReadAt(int fd, void* buffer, std::size_t length, std::uint64_t offset) {
+    errno = 0;
+    return posixio::ReadExactAt(fd, buffer, length, offset);
+}
 
 struct ChunkPlace {
     std::uint64_t offset = 0;  // first data byte
@@ -49,25 +75,49 @@ std::uint64_t NextChunk(std::uint64_t offset, std::uint32_t size) {
 // The first sub-chunk `id` of the first RIFF "WAVE" form in the file. The
 // form's own size only bounds the search; a size past the end of the file
 // (as streaming writers leave it) is cut to the file.
-std::optional<ChunkPlace> FindWaveChunk(int fd, std::uint64_t fileSize, const char (&id)[5]) {
+// `problem`, when given, learns why there is none.
+std::optional<ChunkPlace> FindWaveChunk(int fd, std::uint64_t fileSize, const char (&id)[5],
+                                        std::string* problem = nullptr) {
+    if (fileSize == 0) {
+        SetProblem(problem, kEmptyFile);
+        return std::nullopt;
+    }
     std::uint8_t header[12];
     std::uint64_t pos = 0;
     for (;;) {
-        if (pos + 8 > fileSize || !posixio::ReadExactAt(fd, header, 8, pos)) return std::nullopt;
+        if (pos + 8 > fileSize) {
+            SetProblem(problem, kNotWave);
+            return std::nullopt;
+        }
+        if (!ReadAt(fd, header, 8, pos)) {
+            if (problem) *problem = ReadProblem();
+            return std::nullopt;
+        }
         const std::uint32_t size = Le32(header + 4);
         if (IsId(header, "RIFF")) {
-            if (pos + 12 > fileSize || !posixio::ReadExactAt(fd, header + 8, 4, pos + 8)) return std::nullopt;
+            if (pos + 12 > fileSize) {
+                SetProblem(problem, kNotWave);
+                return std::nullopt;
+            }
+            if (!ReadAt(fd, header + 8, 4, pos + 8)) {
+                if (problem) *problem = ReadProblem();
+                return std::nullopt;
+            }
             if (IsId(header + 8, "WAVE")) break;
         }
         pos = NextChunk(pos, size);
     }
     const std::uint64_t formEnd = std::min(pos + 8 + Le32(header + 4), fileSize);
     for (std::uint64_t sub = pos + 12; sub + 8 <= formEnd;) {
-        if (!posixio::ReadExactAt(fd, header, 8, sub)) return std::nullopt;
+        if (!ReadAt(fd, header, 8, sub)) {
+            if (problem) *problem = ReadProblem();
+            return std::nullopt;
+        }
         const std::uint32_t size = Le32(header + 4);
         if (IsId(header, id)) return ChunkPlace{sub + 8, size};
         sub = NextChunk(sub, size);
     }
+    if (problem) *problem = std::string("no \"") + id + "\" chunk";
     return std::nullopt;
 }
 
@@ -139,61 +189,117 @@ int WriteWave(int fd, int tag, std::span<const std::uint8_t> data) noexcept {
     return posixio::WriteAll(fd, pieces) ? tag : 0;
 }
 
-std::optional<DataChunk> FindData(int fd, std::uint64_t fileSize) noexcept {
-    const auto chunk = FindWaveChunk(fd, fileSize, "data");
-    if (!chunk || chunk->size == 0 || !WithinFile(*chunk, fileSize)) return std::nullopt;
+std::optional<DataChunk> FindData(int fd, std::uint64_t fileSize, std::string* problem) {
+    const auto chunk = FindWaveChunk(fd, fileSize, "data", problem);
+    if (!chunk) return std::nullopt;
+    if (chunk->size == 0 || !WithinFile(*chunk, fileSize)) {
+        SetProblem(problem, chunk->size == 0 ? kDataEmpty : kDataPastEnd);
+        return std::nullopt;
+    }
     return DataChunk{chunk->offset, chunk->size};
 }
 
 }  // namespace waveio
 
-int ReadWaveFormat(const std::string& path, WAVEFORMATEX* out) {
+int ReadWaveFormat(const std::string& path, WAVEFORMATEX* out, FileFailure* why) {
     if (out) *out = WAVEFORMATEX{};
     std::uint64_t fileSize = 0;
     UniqueFd fd = posixio::OpenRegularForReading(path.c_str(), fileSize);
-    if (!fd) return 0;
-    const auto chunk = FindWaveChunk(fd.get(), fileSize, "fmt ");
-    if (!chunk || chunk->size < kMinFormatChunk || !WithinFile(*chunk, fileSize)) return 0;
+    if (!fd) {
+        NoteReadFailure(why, path, errno);
+        return 0;
+    }
+    std::string problem;
+    const auto chunk = FindWaveChunk(fd.get(), fileSize, "fmt ", why ? &problem : nullptr);
+    if (!chunk || chunk->size < kMinFormatChunk || !WithinFile(*chunk, fileSize)) {
+        if (chunk) SetProblem(&problem, chunk->size < kMinFormatChunk ? kFormatTooShort : kFormatPastEnd);
+        NoteReadFailure(why, path, 0, problem);
+        return 0;
+    }
 
+    // The fields beyond a short chunk stay 0.
     std::uint8_t record[WAVEFORMATEX_SIZE] = {};
     const std::size_t length = std::min<std::size_t>(chunk->size, WAVEFORMATEX_SIZE);
-    if (!posixio::ReadExactAt(fd.get(), record, length, chunk->offset)) return 0;
+    if (!ReadAt(fd.get(), record, length, chunk->offset)) {
+        NoteReadFailure(why, path, errno);
+        return 0;
+    }
     const WAVEFORMATEX format = ParseFormat(record);
 
     const bool accepted = format.wFormatTag == WAVE_FORMAT_ALAW || format.wFormatTag == WAVE_FORMAT_MULAW ||
                           (format.wFormatTag == WAVE_FORMAT_PCM && IsSupportedPcmFormat(format));
-    if (!accepted) return 0;
+    if (!accepted) {
+        NoteReadFailure(why, path, 0, kFormatRefused);
+        return 0;
+    }
     if (out) *out = format;
     return format.wFormatTag;
 }
 
-std::optional<Block> ReadWaveData(const std::string& path) {
+std::optional<Block> ReadWaveData(const std::string& path, FileFailure* why) {
     std::uint64_t fileSize = 0;
     UniqueFd fd = posixio::OpenRegularForReading(path.c_str(), fileSize);
-    if (!fd) return std::nullopt;
-    const auto chunk = waveio::FindData(fd.get(), fileSize);
-    if (!chunk) return std::nullopt;
+    if (!fd) {
+        NoteReadFailure(why, path, errno);
+        return std::nullopt;
+    }
+    std::string problem;
+    const auto chunk = waveio::FindData(fd.get(), fileSize, why ? &problem : nullptr);
+    if (!chunk) {
+        NoteReadFailure(why, path, 0, problem);
+        return std::nullopt;
+    }
     auto block = Block::Allocate(chunk->size);
-    if (!block || !posixio::ReadExactAt(fd.get(), block->data(), block->size(), chunk->offset)) {
+    if (!block) {
+        NoteReadFailure(why, path, 0, kNoMemory);
+        return std::nullopt;
+    }
+    if (!ReadAt(fd.get(), block->data(), block->size(), chunk->offset)) {
+        NoteReadFailure(why, path, errno);
         return std::nullopt;
     }
     return block;
 }
 
-int WriteWaveFile(const std::string& path, int tag, const Block& block) {
-    if (!waveio::FitsInWaveFile(block.size())) return 0;
+int WriteWaveFile(const std::string& path, int tag, const Block& block, FileFailure* why) {
+    if (!waveio::FitsInWaveFile(block.size())) {
+        NoteWriteFailure(why, path, 0, kSoundTooLong);
+        return 0;
+    }
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!fd) return 0;
+    if (!fd) {
+        NoteWriteFailure(why, path, errno);
+        return 0;
+    }
     const int written = waveio::WriteWave(fd.get(), tag, block.bytes());
-    return fd.close() ? written : 0;
+    if (written == 0) NoteWriteFailure(why, path, errno);
+    if (!fd.close()) {
+        NoteWriteFailure(why, path, errno);
+        return 0;
+    }
+    return written;
 }
 
-std::optional<Block> ReadRawFile(const std::string& path) {
+std::optional<Block> ReadRawFile(const std::string& path, FileFailure* why) {
     std::uint64_t fileSize = 0;
     UniqueFd fd = posixio::OpenRegularForReading(path.c_str(), fileSize);
-    if (!fd || fileSize == 0 || fileSize > SIZE_MAX) return std::nullopt;
-    auto block = Block::Allocate(static_cast<std::size_t>(fileSize));
-    if (!block || !posixio::ReadExactAt(fd.get(), block->data(), block->size(), 0)) return std::nullopt;
+    if (!fd) {
+        NoteReadFailure(why, path, errno);
+        return std::nullopt;
+    }
+    if (fileSize == 0) {
+        NoteReadFailure(why, path, 0, kEmptyFile);
+        return std::nullopt;
+    }
+    auto block = fileSize > SIZE_MAX ? std::nullopt : Block::Allocate(static_cast<std::size_t>(fileSize));
+    if (!block) {
+        NoteReadFailure(why, path, 0, kNoMemory);
+        return std::nullopt;
+    }
+    if (!ReadAt(fd.get(), block->data(), block->size(), 0)) {
+        NoteReadFailure(why, path, errno);
+        return std::nullopt;
+    }
     return block;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace waveio {
 
@@ -30,6 +31,7 @@ struct DataChunk {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;
 };
-std::optional<DataChunk> FindData(int fd, std::uint64_t fileSize) noexcept;
+// `problem`, when given, learns why there is none.
+std::optional<DataChunk> FindData(int fd, std::uint64_t fileSize, std::string* problem = nullptr);
 
 }  // namespace waveio

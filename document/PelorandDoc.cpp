@@ -46,6 +46,7 @@ namespace {
 
 // The save dialog offers the template's filter and every file.
 constexpr const char* kAllFilesFilter = "All Files (*.*)|*";
+constexpr const char* kSaveAsTitle = "Save As";   // the command's own name, as Import and Export do
 constexpr const char* kAskToSave = "Save changes to %s?";
 
 void DeleteQuietly(const std::string& path)
@@ -337,6 +338,7 @@ bool CPelorandDoc::SaveAs()
     const wxString path = GetFilename();
     const wxString extension = FromUtf8(GetDocString(DocStringField::FilterExt));   // ".wav"
     FileDialogRequest request;
+    request.title = kSaveAsTitle;
     request.save = true;
     request.style = wxFD_OVERWRITE_PROMPT;
     request.defaultExt = extension.Mid(1);

@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 #include <wx/richmsgdlg.h>
 
+#include "document/FileDialogFilters.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 
@@ -41,6 +42,7 @@ public:
         long style = request.style | (request.save ? wxFD_SAVE : wxFD_OPEN);
         const wxString title = request.title.empty() ? wxString(wxFileSelectorPromptStr) : request.title;
         wxFileDialog dialog(parent, title, request.folder, request.fileName, request.filter, style);
+        MatchAnyLetterCase(dialog, request.filter);
         if (request.filterIndex >= 0) dialog.SetFilterIndex(request.filterIndex);
         wxFileName chosen;
         for (;;) {

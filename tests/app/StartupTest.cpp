@@ -185,6 +185,7 @@ TEST_F(StartupTest, TheRecentFileListKeepsFourAndDropsFilesThatNoLongerOpen)
     }
     const auto expected = Paths({files[4], files[3], files[2], files[1]});
     EXPECT_EQ(Recent(), expected);
+    EXPECT_EQ(session.prompts.fileRequests.back().title, "Open");
 
     // The list sits before Exit in the File menu and survives a restart.
     wxMenu* fileMenu = session.Frame()->GetMenuBar()->GetMenu(0);

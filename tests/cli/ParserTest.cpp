@@ -110,4 +110,31 @@ TEST(CommandLineTest, SwitchValueFollowsColonOrEquals)
         EXPECT_EQ(Info::GetSwitchValue(param), value) << param;
 }
 
+// Every switch that changed nothing is named as typed, and a conversion
+// switch without a file says that the window opens instead.
+TEST(CommandLineTest, WarnsOfWhatItIgnores)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{"a.wav", "--format=alaw", "/visible", "--quit", "--help", "-version", "/embedding"}, {}},
+        {{"a.wav", "--fromat=alaw"}, {"warning: ignored --fromat=alaw: unknown switch"}},
+        {{"--bogus", "a.wav", "/im"},
+         {"warning: ignored --bogus: unknown switch", "warning: ignored /im: unknown switch"}},
+        {{"a.wav", "--format"}, {"warning: ignored --format: no format given (alaw, ulaw or pcm)"}},
+        {{"a.wav", "-FORMAT:mp3"}, {"warning: ignored -FORMAT:mp3: unknown format (alaw, ulaw or pcm)"}},
+        {{"--import"},
+         {"warning: --import names no file: the window opens, and files opened in it take that road"}},
+        {{"--export", "--bogus"},
+         {"warning: ignored --bogus: unknown switch",
+          "warning: --export names no file: the window opens, and files opened in it take that road"}},
+        // After "--" nothing is a switch.
+        {{"--import", "--", "--bogus"}, {}},
+    };
+    for (const auto& [args, expected] : cases) {
+        std::string line;
+        for (const auto& arg : args)
+            line += "[" + arg + "] ";
+        EXPECT_EQ(ParseCommandLine(args).GetWarnings(), expected) << line;
+    }
+}
+
 }  // namespace

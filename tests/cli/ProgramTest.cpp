@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -161,11 +162,15 @@ TEST_P(ProgramTableTest, EndsWithTheResultCode)
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(ListFiles(folders.files), ExpectedFiles(c));
     EXPECT_EQ(run.out, "");
-    if (c.exitCode == CONV_OK)
+    if (c.exitCode == CONV_OK) {
         EXPECT_EQ(run.err, "");
-    else
-        EXPECT_EQ(run.err, "pelorand: " + TypedSource(args) + ": " +
-                               GetConvertErrorText(c.exitCode) + "\n");
+    } else {
+        // One line: the result code's text, then what failed (see below).
+        EXPECT_TRUE(run.err.starts_with("pelorand: " + TypedSource(args) + ": " +
+                                        GetConvertErrorText(c.exitCode)))
+            << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramTableTest, ::testing::ValuesIn(RoadCases()),
@@ -200,6 +205,9 @@ TEST(ProgramInfoTest, HelpVersionAndServerStart)
                 EXPECT_NE(run.out.find(word), std::string::npos) << word;
             for (int code : {0, 1, 11, 20, 21, 24, 31, 32, 33, 34, 35})
                 EXPECT_NE(run.out.find(GetConvertErrorText(code)), std::string::npos) << code;
+            // The window's own failures, with codes no conversion uses.
+            EXPECT_NE(run.out.find("   2  The window part cannot be loaded."), std::string::npos);
+            EXPECT_NE(run.out.find("   3  The window cannot open a display."), std::string::npos);
         } else {
             EXPECT_EQ(run.out, c.out);
         }
@@ -238,13 +246,15 @@ TEST(ProgramTelephoneTest, OtherSoundFilesBecomePrompts)
          "pelorand: loud.wav: lowered by 1.7 dB so that it does not clip\n"},
         {"FLAC without the switch", "studio.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 0.5,
          {"studio.flac", "prompt.wav", "--format=alaw"}, 33, nullptr,
-         std::string("pelorand: studio.flac: ") + GetConvertErrorText(33) + "\n"},
+         std::string("pelorand: studio.flac: ") + GetConvertErrorText(33) +
+             " (the source must be a .wav file)\n"},
         // The wave reader accepts G.711 at any rate; with the switch it is resampled.
         {"A-law wave at 44.1 kHz stereo", "alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, 44100, 2, 0.5,
          {"alaw.wav", "p.wav", "--format=alaw", "--resample"}, 0, "p.wav", ""},
         {"float wave without sound", "empty.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, 0.5,
          {"empty.wav", "p.wav", "--format=alaw", "--resample"}, 11, nullptr,
-         "pelorand: empty.wav: no sound in the file\n", 0},
+         std::string("pelorand: empty.wav: ") + GetConvertErrorText(11) +
+             " (cannot read empty.wav: no sound in the file)\n", 0},
         {"FLAC cut short", "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 0.5,
          {"cut.flac", "p.wav", "--format=alaw", "--resample"}, 23, nullptr,
          std::string("pelorand: cut.flac: ") + GetConvertErrorText(23) + "\n", 0.5, true},
@@ -313,6 +323,64 @@ TEST(ProgramTelephoneTest, TheBandLimitAppliesToEverySource)
     }
 }
 
+// The error line says after the result code's text which file failed and
+// why; warnings say what was done as asked but may not be what was meant.
+TEST(ProgramLinesTest, SayWhatFailedAndWhere)
+{
+    struct LineCase {
+        std::vector<std::string> args;
+        std::vector<FileContents> before;
+        int exitCode;
+        std::string err;
+    };
+    const Bytes aLaw = StandardWave(6, {0xD5, 0x55});
+    Bytes cut = StandardWave(1, Repeat(0, 8));
+    cut.resize(cut.size() - 4);
+    const std::vector<LineCase> cases = {
+        {{"empty.wav", "--format=alaw"}, {{"empty.wav", {}}}, 11,
+         "pelorand: empty.wav: Memory allocation error. (cannot read empty.wav: the file is empty)\n"},
+        {{"junk.wav", "--format=alaw"}, {{"junk.wav", ToBytes("not a sound\n")}}, 11,
+         "pelorand: junk.wav: Memory allocation error. (cannot read junk.wav: not a RIFF \"WAVE\" file)\n"},
+        {{"cut.wav", "out.wav", "--format=alaw"}, {{"cut.wav", cut}}, 11,
+         "pelorand: cut.wav: Memory allocation error. (cannot read cut.wav: the \"data\" chunk runs "
+         "past the end of the file)\n"},
+        {{"a.wav", "nodir/out.wav", "--format=pcm"}, {{"a.wav", aLaw}}, 20,
+         "pelorand: a.wav: File I/O error. (cannot write nodir/out.wav: No such file or directory)\n"},
+        {{"a.wav", "ro.wav", "--format=pcm"}, {{"a.wav", aLaw}, {"ro.wav", {1}}}, 20,
+         "pelorand: a.wav: File I/O error. (cannot write ro.wav: Permission denied)\n"},
+        {{"x.wav", "--import"}, {{"x.wav", aLaw}}, 34,
+         "pelorand: x.wav: Unsupported target type. (the target x.wav is the source itself)\n"},
+        {{"a.wav", "nodir/b.alw", "--export"}, {{"a.wav", aLaw}}, 24,
+         "pelorand: a.wav: Couldn't write target file. (cannot write nodir/b.alw: No such file or "
+         "directory)\n"},
+        {{"t.wav", "--export"}, {{"t.wav", ToBytes("text")}}, 31,
+         "pelorand: t.wav: Unsupported source format. (cannot read t.wav: not a RIFF \"WAVE\" file)\n"},
+        {{"e.ulw", "--import"}, {{"e.ulw", {}}}, 11,
+         "pelorand: e.ulw: Memory allocation error. (cannot read e.ulw: the file is empty)\n"},
+        // A raw name of the other law is written as asked, with a warning.
+        {{"a.wav", "out.ulw", "--export"}, {{"a.wav", aLaw}}, 0,
+         "pelorand: warning: out.ulw: the sound is A-law but the name says mu-law; importing it "
+         "back reads it as mu-law\n"},
+        {{"m.wav", "OUT.ALW", "--export"}, {{"m.wav", StandardWave(7, {0xFF})}}, 0,
+         "pelorand: warning: OUT.ALW: the sound is mu-law but the name says A-law; importing it "
+         "back reads it as A-law\n"},
+        // Ignored switches are named; the run goes on without them.
+        {{"a.wav", "--bogus", "--export"}, {{"a.wav", aLaw}}, 0,
+         "pelorand: warning: ignored --bogus: unknown switch\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        CaseFolders folders;
+        for (const auto& file : c.before)
+            WriteBytes(folders.files / file.name, file.bytes);
+        if (std::filesystem::exists(folders.files / "ro.wav"))
+            std::filesystem::permissions(folders.files / "ro.wav", std::filesystem::perms::owner_read);
+        const RunResult run = RunProgram(c.args, folders.files, folders.scratch);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 // A start that needs the window loads the window module; this copy has none,
 // which shows the batch roads above never asked for it.
 TEST(ProgramInfoTest, WindowStartLoadsTheWindowModule)
@@ -321,7 +389,9 @@ TEST(ProgramInfoTest, WindowStartLoadsTheWindowModule)
     WriteBytes(folders.files / "a.wav", PlainPcmWave(Repeat(0, 4)));
     const RunResult run = RunProgram({"a.wav", "--format:bogus"}, folders.files, folders.scratch);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.starts_with("pelorand: cannot load the window part: ")) << run.err;
+    EXPECT_TRUE(run.err.starts_with(
+        "pelorand: warning: ignored --format:bogus: unknown format (alaw, ulaw or pcm)\n"
+        "pelorand: cannot load the window part: ")) << run.err;
 }
 
 // Under a file size limit every road fails with its write error instead of
@@ -332,12 +402,13 @@ TEST(ProgramFaultTest, ASizeLimitTakesTheFailureRoad)
     struct LimitCase {
         std::vector<std::string> args;
         int exitCode;
+        const char* written;   // the file the line names
     };
     const std::vector<LimitCase> cases = {
-        {{"in.wav", "out.wav", "--format=alaw"}, CONV_FILE_IO},
-        {{"in.wav", "--format=ulaw"}, CONV_FILE_IO},
-        {{"in.alw", "out.wav", "--import"}, CONV_FILE_IO},
-        {{"law.wav", "out.alw", "--export"}, CONV_WRITE_FAILED},
+        {{"in.wav", "out.wav", "--format=alaw"}, CONV_FILE_IO, "out.wav"},
+        {{"in.wav", "--format=ulaw"}, CONV_FILE_IO, "in.wav"},
+        {{"in.alw", "out.wav", "--import"}, CONV_FILE_IO, "out.wav"},
+        {{"law.wav", "out.alw", "--export"}, CONV_WRITE_FAILED, "out.alw"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -351,7 +422,8 @@ TEST(ProgramFaultTest, ASizeLimitTakesTheFailureRoad)
 
         const RunResult run = RunProgram(c.args, folders.files, folders.scratch, {"prlimit", "--fsize=4096"});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        EXPECT_EQ(run.err, "pelorand: " + c.args.front() + ": " + GetConvertErrorText(c.exitCode) + "\n");
+        EXPECT_EQ(run.err, "pelorand: " + c.args.front() + ": " + GetConvertErrorText(c.exitCode) +
+                               " (cannot write " + c.written + ": " + std::strerror(EFBIG) + ")\n");
         EXPECT_EQ(ListFiles(folders.files), before);
     }
 }

@@ -33,6 +33,20 @@ protected:
 
 Bytes ToBytes(const Block& b) { return {b.data(), b.data() + b.size()}; }
 
+WAVEFORMATEX ParseRecord(const Bytes& p) {
+    const auto le16 = [&](std::size_t i) { return static_cast<std::uint16_t>(p[i] | (p[i + 1] << 8)); };
+    const auto le32 = [&](std::size_t i) { return static_cast<std::uint32_t>(le16(i) | (le16(i + 2) << 16)); };
+    WAVEFORMATEX f;
+    f.wFormatTag = le16(0);
+    f.nChannels = le16(2);
+    f.nSamplesPerSec = le32(4);
+    f.nAvgBytesPerSec = le32(8);
+    f.nBlockAlign = le16(12);
+    f.wBitsPerSample = le16(14);
+    f.cbSize = le16(16);
+    return f;
+}
+
 }  // namespace
 
 TEST_F(SoundFiles, AcceptedFormats) {
@@ -55,14 +69,21 @@ TEST_F(SoundFiles, AcceptedFormats) {
         {"mu-law odd values", Format(7, 3, 1, 2, 3, 4), 16, 7},
         {"tag 2", Format(2, 1, 8000, 8000, 1, 8), 18, 0},
         {"tag 0", Format(0, 1, 8000, 8000, 1, 8), 18, 0},
-        {"A-law, chunk shorter than 16", Format(6, 1, 8000, 8000, 1, 8), 14, 0},
+        // Shorter records: the fields beyond the chunk read as 0.
+        {"A-law, 14-byte chunk (no sample width)", Format(6, 1, 8000, 8000, 1, 8), 14, 6},
+        {"mu-law, chunk holding the tag alone", Format(7, 1, 8000, 8000, 1, 8), 2, 7},
+        {"PCM, 14-byte chunk (sample width 0)", kPcm, 14, 0},
+        {"A-law, chunk too short for the tag", Format(6, 1, 8000, 8000, 1, 8), 1, 0},
     };
     for (const auto& c : cases) {
         WAVEFORMATEX out = Format(9, 9, 9, 9, 9, 9);
-        const Bytes wave = Riff("WAVE", {Chunk("fmt ", FormatRecord(c.format, c.chunkLength)), Chunk("data", kSound)});
+        const Bytes record = FormatRecord(c.format, c.chunkLength);
+        const Bytes wave = Riff("WAVE", {Chunk("fmt ", record), Chunk("data", kSound)});
         EXPECT_EQ(FormatOf(wave, &out), c.tag) << c.what;
-        WAVEFORMATEX expected = c.tag ? c.format : WAVEFORMATEX{};
-        if (c.chunkLength < 18) expected.cbSize = 0;
+        // What the chunk holds, padded with zeros to a whole record.
+        Bytes padded = record;
+        padded.resize(WAVEFORMATEX_SIZE, 0);
+        const WAVEFORMATEX expected = c.tag ? ParseRecord(padded) : WAVEFORMATEX{};
         EXPECT_EQ(out, expected) << c.what;
     }
     // cbSize is taken from an 18-byte record.

@@ -181,6 +181,7 @@ TEST_F(DocumentTest, YesToTheQuestionSavesAndAsksForANameWhenThereIsNone)
     ASSERT_EQ(session.prompts.fileRequests.size(), 1u);
     const FileDialogRequest& request = session.prompts.fileRequests[0];
     EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.title, "Save As");
     EXPECT_EQ(request.fileName, "Sound.wav");
     EXPECT_EQ(request.defaultExt, "wav");
     EXPECT_TRUE(request.filter.StartsWith("Sound Files (*.wav)|*.wav"));

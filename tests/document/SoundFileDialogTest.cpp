@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <gtk/gtk.h>
+
+#include <wx/filedlg.h>
+
+#include "document/FileDialogFilters.h"
 #include "document/PelorandDoc.h"
 #include "document/Profile.h"
 #include "document/SoundFileDialog.h"
@@ -242,4 +247,46 @@ TEST_F(SoundFileDialogTest, TheChosenFilesFolderMustExist)
     EXPECT_EQ(session.prompts.fileRequests[1].fileName, "x.alw");
     EXPECT_EQ(Value("ImportFile"), "1," + Path(folder));
     EXPECT_EQ(Doc().m_wfx.wFormatTag, 6);
+}
+
+// The real dialog of each command lists files by its filters in any letter
+// case, as the commands accept them; asked of GTK itself.
+TEST_F(SoundFileDialogTest, FiltersListNamesInAnyLetterCase)
+{
+    EXPECT_EQ(AnyLetterCasePattern("*.ulw"), "*.[uU][lL][wW]");
+    EXPECT_EQ(AnyLetterCasePattern("*"), "*");
+    EXPECT_EQ(AnyLetterCasePattern("x[ab].w"), "[xX][ab].[wW]");
+
+    // name -> is it listed by each filter of the command's dialog, in order
+    struct Listing {
+        int command;
+        std::vector<std::pair<const char*, std::vector<bool>>> names;
+    };
+    const std::vector<Listing> listings = {
+        {ID_FILE_IMPORT,
+         {{"call.alw", {true, false}}, {"CALL.ALW", {true, false}}, {"call.ULW", {false, true}},
+          {"call.uLw", {false, true}}, {"call.wav", {false, false}}}},
+        {ID_FILE_OPEN, {{"a.WAV", {true, true}}, {"a.Wav", {true, true}}, {"a.alw", {false, true}}}},
+        {ID_FILE_SAVE_AS, {{"a.WAV", {true, true}}, {"a.txt", {false, true}}}},
+    };
+    for (const auto& listing : listings) {
+        const FileDialogRequest request = Run(listing.command, std::nullopt);
+        SCOPED_TRACE(request.title.utf8_str().data());
+        wxFileDialog dialog(nullptr, request.title, "", "", request.filter,
+                            request.save ? long{wxFD_SAVE} : long{wxFD_OPEN});
+        MatchAnyLetterCase(dialog, request.filter);
+        GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog.GetHandle()));
+        for (const auto& [name, listed] : listing.names) {
+            ASSERT_EQ(g_slist_length(filters), listed.size());
+            std::size_t i = 0;
+            for (GSList* item = filters; item; item = item->next, ++i) {
+                GtkFileFilterInfo info{};
+                info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+                info.display_name = name;
+                EXPECT_EQ(gtk_file_filter_filter(GTK_FILE_FILTER(item->data), &info) != 0, listed[i])
+                    << name << " in filter " << i;
+            }
+        }
+        g_slist_free(filters);
+    }
 }
