@@ -65,6 +65,24 @@ public:
     }
 };
 
+// A status bar that draws a changed pane with the rest of the window. wx's
+// own paints the pane at once, and a paint at once comes before GTK has
+// laid out what changed just before it: a slider moved by the same handler
+// kept its thumb drawn at the old place (GTK does not draw it again), and
+// sliders not yet laid out were drawn with negative sizes.
+class CMainStatusBar : public wxStatusBar {
+public:
+    CMainStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
+        : wxStatusBar(parent, id, style, name) {}
+
+protected:
+    void DoUpdateStatusText(int field) override
+    {
+        wxRect rect;
+        if (GetFieldRect(field, rect)) RefreshRect(rect);
+    }
+};
+
 // A plain picture for a button whose icon the theme lacks.
 wxBitmapBundle FallbackPicture(const wxSize& size)
 {
@@ -182,6 +200,13 @@ wxToolBar* CMainFrame::OnCreateToolBar(long style, wxWindowID id, const wxString
     return new CMainToolBar(this, id, style);
 }
 
+wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name)
+{
+    auto* bar = new CMainStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
+}
+
 void CMainFrame::ResizeToFit(const wxSize& clientSize)
 {
     SetMinClientSize(wxDefaultSize);
@@ -220,8 +245,8 @@ void CMainFrame::SetPaneText(int paneId, const wxString& text)
 {
     const int index = CommandToIndex(paneId);
     if (index < 0 || !m_wndStatusBar || m_wndStatusBar->GetStatusText(index) == text) return;
+    // Drawn with the window's next frame, after GTK's layout (see CMainStatusBar).
     m_wndStatusBar->SetStatusText(text, index);
-    m_wndStatusBar->Update();
 }
 
 // Each pane with an id asks its update handler for its text; a disabled

@@ -54,6 +54,7 @@ public:
 private:
     bool CreateBars();
     wxToolBar* OnCreateToolBar(long style, wxWindowID id, const wxString& name) override;
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
     void OnAppExit(wxCommandEvent& event);
     void OnViewToolbar(wxCommandEvent& event);
     void OnViewStatusBar(wxCommandEvent& event);

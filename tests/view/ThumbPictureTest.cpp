@@ -1,0 +1,116 @@
+// Where the position slider's thumb is drawn after each command that moves
+// it, read from the screen: the thumb must stand where the slider's value
+// is, as a fresh drawing of the slider shows it. (A thumb left drawn at its
+// old place passed every test of the value, and a user trusting it recorded
+// over the start of the sound.) The pictures stay under <build>/screenshots.
+#include <functional>
+
+#include "tests/gui/ScreenCapture.h"
+#include "tests/record/EditTestSupport.h"
+#include "tests/view/PlaybackFixture.h"
+
+using namespace playback_test;
+
+namespace {
+
+constexpr std::uint32_t kToneMs = 3000;
+
+// How many pixels differ between two pictures of one size (all, when the sizes differ).
+long DifferingPixels(const wxImage& a, const wxImage& b)
+{
+    if (a.GetSize() != b.GetSize()) return static_cast<long>(a.GetWidth()) * a.GetHeight() + 1;
+    const unsigned char* p = a.GetData();
+    const unsigned char* q = b.GetData();
+    long differing = 0;
+    for (long i = 0, n = static_cast<long>(a.GetWidth()) * a.GetHeight(); i < n; ++i, p += 3, q += 3)
+        if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) ++differing;
+    return differing;
+}
+
+class ThumbPictureTest : public PlaybackFixture {
+public:
+    // What the screen shows of the slider once what is pending is painted.
+    wxImage Shown(const std::string& name)
+    {
+        session.WaitFor([] { return false; }, std::chrono::milliseconds(350));
+        const wxImage image = gui::CaptureClient(&Slider(), "slider-" + name);
+        EXPECT_TRUE(image.IsOk()) << "no picture of the slider";
+        return image;
+    }
+    // The slider drawn anew: what the screen must show for its value.
+    wxImage Redrawn(const std::string& name)
+    {
+        Slider().Refresh();
+        return Shown(name + "-redrawn");
+    }
+    void Restart()
+    {
+        session.Stop();
+        StartWith(kToneMs);
+        gui::ShowInCorner(session.Frame());
+    }
+    void PauseAfter(int ms) { edit_test::PlayAndPauseAfter(session, ms); }
+};
+
+struct Row {
+    const char* name;
+    bool autoRewind;
+    std::function<void(ThumbPictureTest&)> before;   // puts the thumb somewhere
+    std::function<void(ThumbPictureTest&)> command;  // moves it
+    std::function<bool(ThumbPictureTest&)> where;   // the value it must reach
+};
+
+}  // namespace
+
+TEST_F(ThumbPictureTest, EveryCommandThatMovesTheThumbDrawsItWhereTheValueIs)
+{
+    if (!gui::HaveScreenCapture()) GTEST_SKIP() << "no screenshot tool";
+    using T = ThumbPictureTest;
+    const auto at = [](int value) { return [value](T& t) { return t.Slider().GetValue() == value; }; };
+    const auto atEnd = [](T& t) { return t.Slider().GetValue() == t.Slider().GetMax(); };
+    const auto drag = [](int ms) { return [ms](T& t) { t.Drag(ms); }; };
+    const auto playing = [](int ms) { return [ms](T& t) { t.PlayPast(ms); }; };
+    const auto paused = [](int ms) { return [ms](T& t) { t.PauseAfter(ms); }; };
+    const auto command = [](int id) { return [id](T& t) { t.session.Command(id); }; };
+    const auto playToEnd = [](T& t) {
+        t.session.Command(ID_SOUND_PLAY);
+        t.WaitUntilClosed();
+    };
+    const auto openAnother = [](T& t) {
+        const fs::path other = WriteTone(t.folder / "other.wav", 2000);
+        edit_test::Open(t.session, other);
+    };
+    const auto record = [](T& t) {
+        edit_test::ToneFeed feed;
+        ASSERT_TRUE(feed.Started());
+        edit_test::RecordFor(t.session, 800);
+    };
+
+    const std::vector<Row> rows = {
+        {"stop", false, playing(1500), command(ID_SOUND_STOP), at(0)},
+        {"rewind", false, paused(1500), command(ID_SOUND_REWIND), at(0)},
+        {"auto-rewind", true, drag(1500), playToEnd, at(0)},
+        {"end-of-play", false, drag(1500), playToEnd, atEnd},
+        {"record", false, drag(1000), record, at(0)},   // Stop ends it at the start
+        {"delete-before", false, paused(1500), command(ID_SOUND_DELETE_BEFORE), at(0)},
+        {"delete-after", false, paused(1500), command(ID_SOUND_DELETE_AFTER), at(0)},
+        {"open", false, drag(1500), openAnother, at(0)},
+        {"new", false, drag(1500), command(ID_FILE_NEW), at(0)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Restart();
+        if (View().IsAutoRewind() != row.autoRewind) session.Command(ID_SETTINGS_AUTO_REWIND);
+        row.before(*this);
+        const wxImage before = Redrawn(std::string(row.name) + "-before");
+        row.command(*this);
+        EXPECT_TRUE(row.where(*this)) << "value " << Slider().GetValue();
+
+        const wxImage shown = Shown(row.name);
+        const wxImage truth = Redrawn(row.name);
+        ASSERT_TRUE(shown.IsOk() && truth.IsOk() && before.IsOk());
+        EXPECT_GT(DifferingPixels(before, truth), 20) << "the command did not move the thumb";
+        EXPECT_EQ(DifferingPixels(shown, truth), 0) << "the thumb is not drawn where its value is";
+    }
+    if (View().IsAutoRewind()) session.Command(ID_SETTINGS_AUTO_REWIND);
+}
