@@ -111,6 +111,12 @@ void CPelorandDoc::SetRecording(bool flag)
     KeepRecoverable();
 }
 
+void CPelorandDoc::SetRecordingFile(std::string path)
+{
+    m_strRecordingFile = std::move(path);
+    KeepRecoverable();
+}
+
 void CPelorandDoc::KeepRecoverable()
 {
     recovery::Work work;
@@ -120,6 +126,13 @@ void CPelorandDoc::KeepRecoverable()
     work.path = GetPathName();
     work.title = ToUtf8(GetTitle());
     work.steps = m_history.Files();
+    if (m_bRecording && !m_strRecordingFile.empty()) {
+        // The recording holds the sound before it as well: what it replaces
+        // goes like an undo step.
+        if (!m_strWorkFile.empty() && m_strWorkFile != m_strRecordingFile) work.steps.push_back(m_strWorkFile);
+        work.workFile = m_strRecordingFile;
+        work.modified = true;
+    }
     // Without a record the work is still on disk; only the offer to bring
     // it back at the next start would be missing.
     m_keeper.Keep(work);

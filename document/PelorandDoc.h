@@ -52,6 +52,9 @@ public:
     // Adopts `path` as the working copy (see the .cpp for the exact rules).
     void SetWorkFile(std::string path);
     void SetRecording(bool flag);
+    // The file a running recording is written into as it is captured
+    // (empty: none): while set, the unsaved work to recover is that file.
+    void SetRecordingFile(std::string path);
 
     // Undo and Redo of the edits (document/EditSteps.cpp). An edit that made
     // a new file of the sound adopts it with ReplaceWorkFile: the sound before
@@ -141,6 +144,7 @@ private:
 
     EditHistory m_history;
     bool m_bOpenedAsCopy = false;
+    std::string m_strRecordingFile;
     recovery::Keeper m_keeper;   // declared last: removed after the files it names
 
     wxDECLARE_DYNAMIC_CLASS(CPelorandDoc);

@@ -8,5 +8,8 @@ inline constexpr const char* kMsgNoTempFileName =
 inline constexpr const char* kMsgCannotPrepareEmptyWave =
     "Sorry, couldn't prepare empty wave file.\n\nError: ";
 inline constexpr const char* kMsgCannotRecord = "Sorry, couldn't record.\n\nMCI Error: ";
+// After kMsgCannotRecord when the part written while recording was kept.
+inline constexpr const char* kMsgRecordingPartKept =
+    "\n\nThe recording is kept as far as it could be written while it ran.";
 inline constexpr const char* kMsgCannotDelete =
     "Sorry, couldn't delete the selected segment.\n\nMCI Error: ";

@@ -2,6 +2,7 @@
 // recorded by the "sndtemp" device over the document's current sound (or an
 // empty PCM file for a new document) and saved into a new temporary file
 // that the document adopts as its working copy.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "document/UserPrompts.h"
 #include "platform/mci/Mci.h"
 #include "record/EditMessages.h"
+#include "record/RecordJournal.h"
 #include "view/PelorandView.h"
 
 namespace {
@@ -84,15 +86,27 @@ void CPelorandView::OnSoundRecord(wxCommandEvent&)
     doc->SetRecording(true);
     SetRecordingMeters(true);   // the input's meter shows what is recorded
     const int position = GetSliderPosition();
-    const unsigned long error = RecordIntoFile(source, std::to_string(position), target);
+    RecordJournal journal;
+    const unsigned long error = RecordIntoFile(source, std::to_string(position), target, &journal);
 
     const bool windowExists = GetForm() != nullptr;
     if (windowExists) {
         doc->SetRecording(false);
+        doc->SetRecordingFile(std::string());
         SetRecordingMeters(false);
         KillPlayTimer();
     }
 
+    if (error != 0 && windowExists && journal.Active() && journal.FramesKept() > 0) {
+        // The recording could not be saved whole (a full disk): the part
+        // written while it was captured is kept instead of nothing.
+        ShowError(kMsgCannotRecord + GetMciErrorText(error) + kMsgRecordingPartKept);
+        if (source.empty()) doc->SetWorkFile(std::string());
+        doc->ReplaceWorkFile(target, kStepRecord);
+        ReloadSoundLength(false);
+        doc->SetModifiedFlag(true);
+        return;
+    }
     if (error != 0) {
         // The target is removed in both cases: for a new document it was the
         // sound being recorded into, otherwise an empty or partial file that
@@ -114,7 +128,7 @@ void CPelorandView::OnSoundRecord(wxCommandEvent&)
 }
 
 unsigned long CPelorandView::RecordIntoFile(std::string source, std::string position,
-                                            std::string target)
+                                            std::string target, RecordJournal* journal)
 {
     if (source.empty()) source = target;
     std::string reply;
@@ -135,6 +149,13 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
         return error;
     }
 
+    // The target is written as the sound comes in, and named as the work
+    // to recover, so that a crash loses at most about a second of it.
+    CPelorandDoc* doc = GetDocument();
+    const std::uint64_t from = static_cast<std::uint64_t>(std::max(0L, std::atol(position.c_str()))) * 8;
+    if (journal && doc && journal->Start("sndtemp", source, target, doc->m_wfx.wFormatTag, from))
+        doc->SetRecordingFile(target);
+
     // Each pass asks the device and lets the user interface run; Stop ends
     // the wait by killing timer 1. Between passes the loop sleeps until the
     // next event instead of polling the device flat out.
@@ -142,11 +163,13 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
         ActiveEventLoop loop;
         while (IsPlayTimerRunning()) {
             if (SendMci("status sndtemp mode", reply) != 0 || reply != MCI_MODE_RECORDING) break;
+            if (journal) journal->Write();
             PumpMessages();
             if (!IsPlayTimerRunning()) break;
             loop.WaitForEvent(kWaitForEventMs);
         }
     }
+    if (journal) journal->Close();
 
     error = SendMci("save sndtemp " + MciQuotePath(target), reply);
     if (error != 0) {

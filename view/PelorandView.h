@@ -29,6 +29,7 @@
 
 class CMainFrame;
 class CPelorandDoc;
+class RecordJournal;
 
 // Timer 1 polls the position while playing or recording; timer 2 the meters.
 inline constexpr int PLAY_TIMER_ID = 1;
@@ -163,7 +164,8 @@ public:
 
     // Recording (record/Recording.cpp).
     void OnSoundRecord(wxCommandEvent& event);
-    unsigned long RecordIntoFile(std::string source, std::string position, std::string target);
+    unsigned long RecordIntoFile(std::string source, std::string position, std::string target,
+                                 RecordJournal* journal = nullptr);
 
     // Deleting (record/Deleting.cpp).
     void OnSoundDeleteBefore(wxCommandEvent& event);

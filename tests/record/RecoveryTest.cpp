@@ -2,10 +2,12 @@
 // test program edits (or records) and is then ended by a signal, SIGKILL
 // included; the next start offers the work back. Yes opens it, modified,
 // under its original name; No deletes it; nothing else is left behind, and
-// a live instance's work is never offered.
+// a live instance's work is never offered. A recording that outgrows the
+// temporary folder keeps what was written while it ran.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +16,9 @@
 
 #include "document/FormatChooser.h"
 #include "document/RecoveredWork.h"
+#include "record/EditMessages.h"
 #include "tests/record/EditTestSupport.h"
+#include "tests/support/Faults.h"
 
 using namespace edit_test;
 
@@ -201,25 +205,62 @@ TEST_F(RecoveryTest, AnEditEndedBySignalOrKillIsOfferedAtTheNextStart)
     }
 }
 
-TEST_F(RecoveryTest, ARecordingEndedBySignalIsStoppedKeptAndOffered)
+TEST_F(RecoveryTest, ARecordingEndedBySignalIsKeptAndAKilledOneLosesAtMostASecond)
 {
     ToneFeed feed;   // fed from here, so that nothing outlives the killed child
-    Child child(dir, "record", user);
-    ASSERT_TRUE(WaitForFile(dir / "ready"));
-    std::this_thread::sleep_for(1500ms);
-    const int status = child.End(SIGTERM);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    for (const int signo : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signo));
+        fs::remove(dir / "ready");
+        Child child(dir, "record", user);
+        ASSERT_TRUE(WaitForFile(dir / "ready"));
+        std::this_thread::sleep_for(2500ms);
+        const int status = child.End(signo);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << status;
 
-    session.prompts.Clear();
-    session.prompts.messageAnswers.push_back(wxYES);
+        session.prompts.Clear();
+        session.prompts.messageAnswers.push_back(wxYES);
+        ASSERT_TRUE(session.Start());
+        ASSERT_EQ(session.prompts.messages.size(), 1u);
+        // A stopped recording became the document's sound; a killed one is
+        // still the recording.
+        EXPECT_EQ(session.prompts.messages[0].text,
+                  wxString::Format(signo == SIGKILL ? kMsgRecoverRecording : kMsgRecoverSound, user.string()));
+        EXPECT_TRUE(session.Doc()->IsModified());
+        EXPECT_EQ(session.Doc()->GetPathName(), user.string());
+        // Recorded over the tone from its start for 2.5 s or more: at least
+        // the first 1.4 s hold the fed tone.
+        const Wave wave = ReadWave(session.Doc()->GetWorkPath());
+        EXPECT_GE(wave.LengthMs(), 1990);
+        EXPECT_GT(ShareDominatedBy(wave.samples, 100, 1400, kFedToneHz, kOldToneHz), 0.8);
+        EXPECT_EQ(gui::ReadBytes(user), userBytes);
+        session.Stop();
+        EXPECT_TRUE(ProgramFiles(dir / "tmp").empty());
+    }
+}
+
+TEST_F(RecoveryTest, ARecordingThatOutgrowsTheTemporaryFolderKeepsWhatWasWritten)
+{
+    const fs::path small = dir / "small";
+    fs::create_directories(small);
+    // Room for about three seconds of recording, not for a second copy of it.
+    if (!test_support::MountSmallFileSystem(small, 64 * 1024)) GTEST_SKIP() << "cannot mount a small file system here";
+    setenv("TMPDIR", small.c_str(), 1);
+    ToneFeed feed;
     ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.View()->CanRecord());
+    session.prompts.Clear();
+    RecordFor(session, 6000);
+
     ASSERT_EQ(session.prompts.messages.size(), 1u);
-    EXPECT_EQ(session.prompts.messages[0].text, wxString::Format(kMsgRecoverSound, user.string()));
+    EXPECT_TRUE(session.prompts.messages[0].text.StartsWith(kMsgCannotRecord));
+    EXPECT_TRUE(session.prompts.messages[0].text.EndsWith(kMsgRecordingPartKept));
     EXPECT_TRUE(session.Doc()->IsModified());
-    EXPECT_EQ(session.Doc()->GetPathName(), user.string());
-    // Recorded over the tone from its start: the fed tone is there.
     const Wave wave = ReadWave(session.Doc()->GetWorkPath());
-    EXPECT_GE(wave.LengthMs(), 1900);
-    EXPECT_GT(ShareDominatedBy(wave.samples, 100, 1000, kFedToneHz, kOldToneHz), 0.8);
-    EXPECT_EQ(gui::ReadBytes(user), userBytes);
+    EXPECT_GE(wave.LengthMs(), 1000);
+    EXPECT_GT(ShareDominatedBy(wave.samples, 100, wave.LengthMs() - 100, kFedToneHz, kOldToneHz), 0.8);
+    // The working copy and its record; no partial file of the failed save.
+    EXPECT_EQ(ProgramFiles(small).size(), 2u);
+    session.Stop();
+    EXPECT_TRUE(ProgramFiles(small).empty());
+    ::umount2(small.c_str(), MNT_DETACH);
 }

@@ -1,0 +1,92 @@
+#include "record/RecordJournal.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "core/Block.h"
+#include "core/G711.h"
+#include "core/SoundFiles.h"
+#include "core/WaveIo.h"
+#include "platform/mci/Mci.h"
+
+namespace {
+
+constexpr auto kInterval = std::chrono::seconds(1);
+
+std::uint64_t BytesPerFrame(int tag) { return tag == WAVE_FORMAT_PCM ? 2 : 1; }
+
+}  // namespace
+
+bool RecordJournal::Start(const std::string& alias, const std::string& source, const std::string& target,
+                          int tag, std::uint64_t from)
+{
+    m_active = false;
+    MciSoundFrames state;
+    if (MciReadFrames(alias, 0, 0, state) != 0 || state.channels != 1 || state.framesPerSecond != 8000)
+        return false;
+    if (tag != WAVE_FORMAT_PCM && tag != WAVE_FORMAT_ALAW && tag != WAVE_FORMAT_MULAW) return false;
+    m_fd = posixio::UniqueFd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+    if (!m_fd) return false;
+    m_alias = alias;
+    m_tag = tag;
+    // The sound recorded over, as it is stored; a new document has none.
+    std::optional<Block> data;
+    if (source != target && !source.empty()) {
+        data = ReadWaveData(source);
+        if (!data) return false;
+    }
+    const std::size_t size = data ? data->size() : 0;
+    if (size > 0 && !posixio::WriteAllAt(m_fd.get(), data->data(), size, waveio::kHeaderSize)) return false;
+    m_frames = 0;
+    if (!WriteHeader(size / BytesPerFrame(tag))) return false;
+    m_from = std::min<std::uint64_t>(from, m_frames);
+    m_written = m_from;
+    m_last = std::chrono::steady_clock::now();
+    m_active = true;
+    return true;
+}
+
+bool RecordJournal::WriteHeader(std::uint64_t frames)
+{
+    const std::uint64_t bytes = frames * BytesPerFrame(m_tag);
+    if (!waveio::FitsInWaveFile(bytes)) return false;
+    if (bytes % 2 == 1) {
+        const std::uint8_t pad = 0;
+        if (!posixio::WriteAllAt(m_fd.get(), &pad, 1, waveio::kHeaderSize + bytes)) return false;
+    }
+    const auto header = waveio::MakeHeader(m_tag, bytes);
+    if (!posixio::WriteAllAt(m_fd.get(), header.data(), header.size(), 0)) return false;
+    m_frames = frames;
+    return true;
+}
+
+void RecordJournal::Write(bool now)
+{
+    if (!m_active || !m_fd) return;
+    const auto time = std::chrono::steady_clock::now();
+    if (!now && time - m_last < kInterval) return;
+    m_last = time;
+    MciSoundFrames state;
+    if (MciReadFrames(m_alias, 0, 0, state) != 0 || !state.recording || state.recordingAt <= m_written) return;
+    MciSoundFrames frames;
+    if (MciReadFrames(m_alias, m_written, state.recordingAt, frames) != 0 || frames.samples.empty()) return;
+
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(frames.samples.size() * BytesPerFrame(m_tag));
+    for (const std::int16_t s : frames.samples) {
+        if (m_tag == WAVE_FORMAT_PCM) {
+            bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+        } else {
+            bytes.push_back(m_tag == WAVE_FORMAT_ALAW ? LinearToALaw(s) : LinearToMuLaw(s));
+        }
+    }
+    const std::uint64_t at = waveio::kHeaderSize + m_written * BytesPerFrame(m_tag);
+    if (!posixio::WriteAllAt(m_fd.get(), bytes.data(), bytes.size(), at)) return;   // tried again later
+    const std::uint64_t end = m_written + frames.samples.size();
+    if (end > m_frames && !WriteHeader(end)) return;
+    m_written = end;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A recording written into its target file while it is captured, so that a
+// crash or a kill loses at most about the last second of it: the file is at
+// every moment a complete wave file of the sound as far as it was written
+// (the data first, then the header that counts it). Used for the standard
+// mono 8000 Hz codings only; for other shapes the journal stays inactive
+// and the recording is written only when it ends.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "core/PosixIo.h"
+
+class RecordJournal {
+public:
+    // Begins `target` (an existing private file) with the sound of `source`
+    // in the coding `tag`, for the device `alias` recording over it from
+    // frame `from`. False (and inactive) when the shape is not a standard
+    // one or the file cannot be written.
+    bool Start(const std::string& alias, const std::string& source, const std::string& target, int tag,
+               std::uint64_t from);
+    // Writes what was captured since the last write, at most once per
+    // second unless `now`. A write that fails (a full disk) leaves the file
+    // as complete as it was; a later one tries again.
+    void Write(bool now = false);
+    // Stops writing (before the device's own save replaces the file).
+    void Close() { m_fd.close(); }
+
+    bool Active() const { return m_active; }
+    // Frames of recorded sound the file holds beyond where the recording began.
+    std::uint64_t FramesKept() const { return m_written - m_from; }
+
+private:
+    bool WriteHeader(std::uint64_t frames);
+
+    std::string m_alias;
+    posixio::UniqueFd m_fd;
+    int m_tag = 0;
+    bool m_active = false;
+    std::uint64_t m_from = 0;      // first recorded frame
+    std::uint64_t m_written = 0;   // frames up to here are in the file
+    std::uint64_t m_frames = 0;    // frames the header counts
+    std::chrono::steady_clock::time_point m_last{};
+};
