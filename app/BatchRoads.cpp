@@ -6,6 +6,7 @@
 #include "core/Conversions.h"
 #include "core/FileServices.h"
 #include "core/SoundFiles.h"
+#include "core/SpeechLevelFiles.h"
 #include "core/TelephoneCopy.h"
 #include "core/TextCase.h"
 
@@ -71,6 +72,24 @@ std::string LawMismatch(const std::string& target, int tag)
            "; importing it back reads it as " + name;
 }
 
+// The format switch's coding (or the source's own), scaled to the wanted
+// active speech level, from `path` into `target` (empty: in place).
+int RunNormalizeRoad(const CPelorandCommandLineInfo& info, const std::string& path,
+                     const std::string& target, RoadReport& report,
+                     ResultAccess access = ResultAccess::LikeSource)
+{
+    if (info.m_nNormalize == CPelorandCommandLineInfo::NormalizeBadValue)
+        return LEVEL_BAD_LEVEL;
+    NormalizeRequest request;
+    request.highest = info.m_nNormalize == CPelorandCommandLineInfo::NormalizeHighest;
+    request.level = info.m_dNormalizeLevel;
+    NormalizeResult result;
+    const int code = NormalizeWaveFile(path, info.m_nFormatTag, target, request, result, access);
+    if (code == LEVEL_WOULD_CLIP)
+        report.detail = HighestLevelText(result.highestLevel);
+    return code;
+}
+
 // A source the wave reader refuses but libsndfile reads becomes a telephone
 // copy: in TARGET, or beside the source with the wave extension.
 int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& path, RoadReport& report)
@@ -81,6 +100,18 @@ int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& pa
     if (code != CONV_OK) {
         if (copy.Empty())
             report.detail = "cannot read " + path + ": " + kTelephoneSourceEmpty;   // the code's text says less
+        return code;
+    }
+    if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone) {
+        // Made in linear PCM first, then scaled and coded as asked; the
+        // result gets the permissions a new target (or the one it replaces) has.
+        const std::string scratch = MakeTempFileName();
+        if (scratch.empty())
+            return CONV_FILE_IO;
+        code = copy.Write(scratch, WAVE_FORMAT_PCM, info.m_bTelephoneBand);
+        if (code == CONV_OK)
+            code = RunNormalizeRoad(info, scratch, target, report, ResultAccess::LikeTarget);
+        files::Delete(scratch);
         return code;
     }
     const double gainDb = copy.GainDb(info.m_nFormatTag, info.m_bTelephoneBand);
@@ -116,6 +147,8 @@ int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path
         report.detail = "the target must be a ." + WaveExtension() + " file";
         return CONV_BAD_TARGET_TYPE;
     }
+    if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone)
+        return RunNormalizeRoad(info, path, info.m_strTarget, report);
     WAVEFORMATEX format;
     GetDefaultFormat(format, info.m_nFormatTag);
     FileFailure why;
@@ -175,8 +208,9 @@ OpenRoad RunOpenRoad(const CPelorandCommandLineInfo& info, const std::string& pa
         exitCode = CONV_SOURCE_MISSING;
         return OpenRoad::Done;
     }
-    // The convert road is tested first: a valid format overrules import and export.
-    if (info.m_nFormatTag != 0)
+    // The convert road is tested first: a valid format (or a level) overrules
+    // import and export.
+    if (info.m_nFormatTag != 0 || info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone)
         exitCode = RunConvertRoad(info, path, ExtensionOf(NameOf(path)), out);
     else if (info.m_bExport)
         exitCode = RunExportRoad(info, path, out);

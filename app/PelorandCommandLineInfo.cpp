@@ -1,6 +1,8 @@
 #include "app/PelorandCommandLineInfo.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,6 +32,26 @@ std::string Trim(std::string_view text)
 bool IsWord(std::string_view param, std::string_view word)
 {
     return LowerCase(param) == word;
+}
+
+// A level in dBov as typed after "norm": "-26", "-26.5", "-26dB", "-26 dBov".
+bool ParseLevel(std::string text, double& level)
+{
+    for (std::string_view unit : {"dbov", "db"}) {
+        if (text.ends_with(unit)) {
+            text = Trim(std::string_view(text).substr(0, text.size() - unit.size()));
+            break;
+        }
+    }
+    if (text.empty())
+        return false;
+    // Not strtod: the decimal point must not depend on the locale.
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return false;
+    level = value;
+    return true;
 }
 
 }  // namespace
@@ -69,6 +91,7 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
     if (!isSwitch) {
         // Paths keep the case they were typed in: the file system tells case apart.
         std::string path = Trim(param);
+        m_files.push_back(path);
         if (m_strSource.empty())
             m_strSource = std::move(path);
         else
@@ -84,10 +107,24 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
         m_bImport = true;
         m_bExport = false;
         m_nFormatTag = 0;
+        m_nNormalize = NormalizeNone;
     } else if (key == "expo") {
         m_bExport = true;
         m_bImport = false;
         m_nFormatTag = 0;
+        m_nNormalize = NormalizeNone;
+    } else if (key == "norm") {
+        // A value that is no level is kept as such, so that the road fails
+        // instead of converting without the wanted level.
+        const std::string value = Trim(GetSwitchValue(p));
+        if (value == "max")
+            m_nNormalize = NormalizeHighest;
+        else if (ParseLevel(value, m_dNormalizeLevel))
+            m_nNormalize = NormalizeLevel;
+        else
+            m_nNormalize = NormalizeBadValue;
+    } else if (key == "leve") {
+        m_bLevel = true;
     } else if (key == "form") {
         m_nFormatTag = 0;
         const std::string value = GetSwitchValue(p);

@@ -26,6 +26,11 @@ public:
     bool m_bTelephoneBand = false;      // "tele": ... and band-limits it to 300-3400 Hz
     bool m_bVisible = false;            // "visi": recorded only
     bool m_bQuit = false;               // "quit": recorded only
+    bool m_bLevel = false;              // "leve": print the speech level of every file named
+    enum Normalize { NormalizeNone, NormalizeLevel, NormalizeHighest, NormalizeBadValue };
+    Normalize m_nNormalize = NormalizeNone;   // "norm": convert road to an active speech level
+    double m_dNormalizeLevel = 0;       // dBov, with NormalizeLevel
+    std::vector<std::string> m_files;   // every non-switch parameter in order, trimmed
 
     // Switches that changed nothing (unknown, or a format without a known
     // value), as typed, each with the reason; the run goes on without them.
@@ -40,7 +45,10 @@ public:
     // Every argument in order (argv[1..]), deciding what is a switch.
     void ParseCommandLine(int argc, const char* const* argv);
 
-    bool HasConversionSwitch() const { return m_bExport || m_bImport || m_nFormatTag != 0; }
+    bool HasConversionSwitch() const
+    {
+        return m_bExport || m_bImport || m_nFormatTag != 0 || m_nNormalize != NormalizeNone;
+    }
 
     static std::string GetSwitchValue(const std::string& param);
 

@@ -12,10 +12,12 @@
 
 #include "app/BatchRoads.h"
 #include "app/GuiModule.h"
+#include "app/LevelReport.h"
 #include "app/PelorandCommandLineInfo.h"
 #include "app/Version.h"
 #include "core/Conversions.h"
 #include "core/PendingFiles.h"
+#include "core/SpeechLevelFiles.h"
 
 #ifndef PELORAND_GUI_MODULE
 #define PELORAND_GUI_MODULE "pelorand-gui.so"
@@ -54,6 +56,14 @@ void PrintUsage()
         "                          without TARGET the result is SOURCE named .wav\n"
         "  --telephone-band        as --resample, and limited to 300-3400 Hz (also a\n"
         "                          wave file that needs no resampling)\n"
+        "  --normalize=LEVEL       wave file scaled so that its active speech level\n"
+        "                          (ITU-T P.56) is LEVEL dBov (e.g. -26), in place or\n"
+        "                          into TARGET, coded as --format says or as before;\n"
+        "                          fails and writes nothing where a sample would clip\n"
+        "  --normalize=max         the same, as loud as it can be without clipping\n"
+        "  --level                 prints one line for every file named: its active\n"
+        "                          speech level, activity, long-term level and peak;\n"
+        "                          converts nothing\n"
         "Import and export write TARGET, or SOURCE with the new extension; a TARGET\n"
         "without a '.' gets the extension added. Switches begin with '-', '--' or\n"
         "'/' (without a further '/'); their first four letters count, in any case;\n"
@@ -66,8 +76,9 @@ void PrintUsage()
         "Exit codes:\n");
     for (int code : {CONV_OK, CONV_NO_SOURCE, CONV_NO_MEMORY, CONV_FILE_IO, CONV_SOURCE_MISSING,
                      CONV_READ_FAILED, CONV_WRITE_FAILED, CONV_BAD_SOURCE_FORMAT, CONV_BAD_TARGET_FORMAT,
-                     CONV_BAD_SOURCE_TYPE, CONV_BAD_TARGET_TYPE, CONV_SAME_FORMAT})
-        std::printf("  %2d  %s\n", code, GetConvertErrorText(code));
+                     CONV_BAD_SOURCE_TYPE, CONV_BAD_TARGET_TYPE, CONV_SAME_FORMAT, LEVEL_NO_SPEECH,
+                     LEVEL_WOULD_CLIP, LEVEL_BAD_LEVEL})
+        std::printf("  %2d  %s\n", code, GetLevelErrorText(code));
     std::printf("  %2d  %s\n", kExitNoWindowPart, kHelpNoWindowPart);
     std::printf("  %2d  %s\n", kExitNoDisplay, kHelpNoDisplay);
 }
@@ -128,6 +139,9 @@ int main(int argc, char** argv)
     for (const auto& warning : info.GetWarnings())
         std::fprintf(stderr, "%s: %s\n", program.c_str(), warning.c_str());
 
+    if (info.m_bLevel)
+        return RunLevelRoad(info.m_files, ProgramName(argv[0]), stdout, stderr);
+
     // A named file takes its road here, before any window exists: a conversion,
     // or a missing file, ends the run with the result code.
     if (info.m_nShellCommand == CPelorandCommandLineInfo::FileOpen) {
@@ -142,7 +156,7 @@ int main(int argc, char** argv)
                 // The result code's own text first, then what failed and where.
                 const std::string detail = report.detail.empty() ? "" : " (" + report.detail + ")";
                 std::fprintf(stderr, "%s: %s: %s%s\n", program.c_str(), info.m_strFileName.c_str(),
-                             GetConvertErrorText(exitCode), detail.c_str());
+                             GetLevelErrorText(exitCode), detail.c_str());
             }
             else if (!report.notice.empty())
                 std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), info.m_strFileName.c_str(),

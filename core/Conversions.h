@@ -21,8 +21,10 @@ inline constexpr int CONV_BAD_TARGET_TYPE = 34;
 inline constexpr int CONV_SAME_FORMAT = 35;
 
 // Who may read a conversion's result: the source's readers (the user's own
-// files), or only the user (a working copy in the temporary folder).
-enum class ResultAccess { LikeSource, Private };
+// files), only the user (a working copy in the temporary folder), or the
+// readers of the file it replaces, else a new file's (a copy of a scratch
+// file made for the user).
+enum class ResultAccess { LikeSource, Private, LikeTarget };
 
 // `why`, when given, learns which file a failed conversion could not read
 // or write, and the reason.

@@ -259,6 +259,8 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
             // Only root may give a file away; the result then stays ours.
         }
         mode = static_cast<unsigned>(sourceInfo.st_mode & 0777);
+    } else if (access == ResultAccess::LikeTarget) {
+        mode = files::ModeForReplacing(destination);
     }
     int error = 0;
     code = WriteConverted(in.get(), *chunk, step, T, *buffer, work.Fd(), error);

@@ -1,6 +1,7 @@
 // What the command line means: switch words, values, source and target.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@
 namespace {
 
 using Info = CPelorandCommandLineInfo;
+
+std::string LevelText(double level)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", level);
+    return text;
+}
 
 // Every field that differs from a fresh record, in a fixed order.
 std::string Describe(const Info& info)
@@ -37,6 +45,11 @@ std::string Describe(const Info& info)
     add(info.m_bTelephoneBand, "band");
     add(info.m_bVisible, "visible");
     add(info.m_bQuit, "quit");
+    add(info.m_bLevel, "level");
+    add(info.m_nNormalize == Info::NormalizeLevel, "normalize[" + LevelText(info.m_dNormalizeLevel) + "]");
+    add(info.m_nNormalize == Info::NormalizeHighest, "normalize[max]");
+    add(info.m_nNormalize == Info::NormalizeBadValue, "normalize[bad]");
+    add(info.m_files.size() > 2, "files" + std::to_string(info.m_files.size()));
     return text;
 }
 
@@ -52,7 +65,7 @@ TEST(CommandLineTest, ParsesEveryParameterInOrder)
         {{"a.wav"}, "file[a.wav] open source[a.wav]"},
         {{"a.wav", "/format:alaw"}, "file[a.wav] open tag6 source[a.wav]"},
         {{"--format=ULAW", "A.WAV", "Out.WAV"}, "file[A.WAV] open tag7 source[A.WAV] target[Out.WAV]"},
-        {{"a", "b", "c"}, "file[a] open source[a] target[c]"},
+        {{"a", "b", "c"}, "file[a] open source[a] target[c] files3"},
         // As typed for the file to open; trimmed for source and target.
         {{" b.wav ", " T.wav\t"}, "file[ b.wav ] open source[b.wav] target[T.wav]"},
         // The last of import, export and format decides ...
@@ -90,6 +103,22 @@ TEST(CommandLineTest, ParsesEveryParameterInOrder)
         {{"-resa"}, "resample"},
         {{"--Telephone-band"}, "resample band"},
         {{"--res"}, ""},
+        // The speech level: every file named is kept for --level.
+        {{"a.wav", "--level", "b.wav", "c.wav"}, "file[a.wav] open source[a.wav] target[c.wav] level files3"},
+        {{"/LEVE"}, "level"},
+        {{"--lev"}, ""},
+        {{"--normalize=-26"}, "normalize[-26]"},
+        {{"/Norm:-26.5"}, "normalize[-26.5]"},
+        {{"-normalise=-20 dBov"}, "normalize[-20]"},
+        {{"--normalize=-18dB"}, "normalize[-18]"},
+        {{"--normalize=MAX"}, "normalize[max]"},
+        // A value that is no level stays one, so that the road can refuse it.
+        {{"--normalize=-26", "--normalize=loud"}, "normalize[bad]"},
+        {{"--normalize"}, "normalize[bad]"},
+        {{"--normalize=-2,5"}, "normalize[bad]"},
+        {{"--normalize=nan"}, "normalize[bad]"},
+        {{"--normalize=-26", "--export"}, "export"},
+        {{"--import", "--normalize=max", "--format=alaw"}, "import tag6 normalize[max]"},
     };
     for (const auto& [args, expected] : cases) {
         std::string line;

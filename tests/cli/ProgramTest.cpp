@@ -24,7 +24,9 @@
 #include "app/Version.h"
 #include "core/Conversions.h"
 #include "core/SoundFiles.h"
+#include "core/SpeechLevelFiles.h"
 #include "tests/support/SoundFixtures.h"
+#include "tests/support/TestSignals.h"
 
 #include <sndfile.h>
 #include <cmath>
@@ -167,7 +169,7 @@ TEST_P(ProgramTableTest, EndsWithTheResultCode)
     } else {
         // One line: the result code's text, then what failed (see below).
         EXPECT_TRUE(run.err.starts_with("pelorand: " + TypedSource(args) + ": " +
-                                        GetConvertErrorText(c.exitCode)))
+                                        GetLevelErrorText(c.exitCode)))
             << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
@@ -201,10 +203,11 @@ TEST(ProgramInfoTest, HelpVersionAndServerStart)
         EXPECT_EQ(run.err, "");
         if (c.out == "Usage:") {
             EXPECT_TRUE(run.out.starts_with("Usage: pelorand")) << run.out;
-            for (const char* word : {"--import", "--export", "--format=alaw|ulaw|pcm", "--version"})
+            for (const char* word : {"--import", "--export", "--format=alaw|ulaw|pcm", "--version",
+                                     "--normalize=LEVEL", "--normalize=max", "--level"})
                 EXPECT_NE(run.out.find(word), std::string::npos) << word;
-            for (int code : {0, 1, 11, 20, 21, 24, 31, 32, 33, 34, 35})
-                EXPECT_NE(run.out.find(GetConvertErrorText(code)), std::string::npos) << code;
+            for (int code : {0, 1, 11, 20, 21, 24, 31, 32, 33, 34, 35, 40, 41, 42})
+                EXPECT_NE(run.out.find(GetLevelErrorText(code)), std::string::npos) << code;
             // The window's own failures, with codes no conversion uses.
             EXPECT_NE(run.out.find("   2  The window part cannot be loaded."), std::string::npos);
             EXPECT_NE(run.out.find("   3  The window cannot open a display."), std::string::npos);
@@ -379,6 +382,91 @@ TEST(ProgramLinesTest, SayWhatFailedAndWhere)
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+// Tone bursts (1 s on, 1 s off) whose figures follow from the method's rules.
+Bytes Prompt()
+{
+    using namespace test_support;
+    return PcmBytes(Bursts(Sine(10362, 997, 1.0), Silence(1.0), 5));
+}
+
+// The active level printed in a --level line.
+double ActiveLevelIn(const std::string& line)
+{
+    const std::string lead = "active speech level ";
+    const auto at = line.find(lead);
+    return at == std::string::npos ? 0.0 : std::stod(line.substr(at + lead.size()));
+}
+
+TEST(ProgramLevelTest, PrintsOneLineForEveryFile)
+{
+    CaseFolders folders;
+    WriteBytes(folders.files / "prompt.wav", StandardWave(1, Prompt()));
+    WriteBytes(folders.files / "zero.wav", StandardWave(1, Repeat(0, 1600)));
+    WriteBytes(folders.files / "text.wav", ToBytes("not a sound\n"));
+    const auto before = ListFiles(folders.files);
+
+    const RunResult run = RunProgram(
+        {"prompt.wav", "--LEVEL", "missing.wav", "zero.wav", "text.wav"}, folders.files,
+        folders.scratch);
+    EXPECT_EQ(run.exitCode, CONV_SOURCE_MISSING);
+    EXPECT_EQ(run.out,
+              "prompt.wav: active speech level -14.1 dBov, activity 63.9 %, long-term level -16.0 dBov, "
+              "peak -10.0 dBov\n"
+              "zero.wav: no active speech, activity 0.0 %, long-term level -inf dBov, peak -inf dBov\n");
+    EXPECT_EQ(run.err,
+              "pelorand: missing.wav: Source file doesn't exist.\n"
+              "pelorand: text.wav: Unsupported source format.\n");
+    EXPECT_EQ(ListFiles(folders.files), before);
+
+    EXPECT_EQ(RunProgram({"--level"}, folders.files, folders.scratch).exitCode, CONV_NO_SOURCE);
+}
+
+TEST(ProgramLevelTest, NormalizesOrRefusesToClip)
+{
+    CaseFolders folders;
+    const Bytes prompt = StandardWave(1, Prompt());
+    WriteBytes(folders.files / "prompt.wav", prompt);
+    const auto levelOf = [&](const std::string& name) {
+        const RunResult run = RunProgram({name, "--level"}, folders.files, folders.scratch);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return run.out;
+    };
+
+    RunResult run = RunProgram({"prompt.wav", "out.wav", "--format=alaw", "--normalize=-26"}, folders.files,
+                               folders.scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(ReadBytes(folders.files / "out.wav").at(20), 6);   // A-law
+    EXPECT_NEAR(ActiveLevelIn(levelOf("out.wav")), -26.0, 0.1);
+    EXPECT_EQ(ReadBytes(folders.files / "prompt.wav"), prompt);
+
+    // As loud as it goes, in place, keeping the coding.
+    run = RunProgram({"out.wav", "/NORMALIZE:max"}, folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NEAR(ActiveLevelIn(levelOf("out.wav")), -4.1, 0.2);
+    EXPECT_EQ(ReadBytes(folders.files / "out.wav").at(20), 6);
+
+    run = RunProgram({"prompt.wav", "loud.wav", "--normalize=-3"}, folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, LEVEL_WOULD_CLIP);
+    EXPECT_EQ(run.err,
+              "pelorand: prompt.wav: The sound would clip at that level. (the highest level without "
+              "clipping is -4.1 dBov)\n");
+    EXPECT_FALSE(std::filesystem::exists(folders.files / "loud.wav"));
+
+    // A recording made elsewhere: made a telephone copy first, then set.
+    test_support::WriteSoundFile(folders.files / "studio.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2,
+                                 test_support::Tone(997, 0.5, 48000, 48000, 2));
+    run = RunProgram({"studio.flac", "studio.wav", "--format=ulaw", "--resample", "--normalize=-26"},
+                     folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadWaveFormat(folders.files / "studio.wav"), WAVE_FORMAT_MULAW);
+    EXPECT_NEAR(ActiveLevelIn(levelOf("studio.wav")), -26.0, 0.1);
+    EXPECT_TRUE(std::filesystem::is_empty(folders.scratch / "tmp"));
+    EXPECT_EQ(std::filesystem::exists(folders.files / "prompt.wav") ? ReadBytes(folders.files / "prompt.wav")
+                                                                   : Bytes{},
+              prompt);
 }
 
 // A start that needs the window loads the window module; this copy has none,

@@ -49,6 +49,13 @@ std::vector<RoadCase> MakeCases()
          {{"source.flac", kText}}, 33, {}},
         {"ResampleUnreadableWave", {"t.wav", "out.wav", "/format:alaw", "--telephone-band"},
          {{"t.wav", kText}}, 11, {}},
+        // Normalizing takes the convert road's names; silence has no level to set.
+        {"NormalizeTargetNotWave", {"source.wav", "out.alw", "--normalize=-26"},
+         {{"source.wav", kPcmWave}}, 34, {}},
+        {"NormalizeSourceNotWave", {"source.alw", "--normalize=max"}, {{"source.alw", kRaw}}, 33, {}},
+        {"NormalizeSilence", {"source.wav", "out.wav", "--normalize=-26", "--format=alaw"},
+         {{"source.wav", kPcmWave}}, 40, {}},
+        {"NormalizeNoLevel", {"source.wav", "--normalize=loud"}, {{"source.wav", kPcmWave}}, 42, {}},
 
         // The import road and its naming.
         {"ImportALaw", {"x.alw", "/import"}, {{"x.alw", kRaw}}, 0, {{"x.wav", kRawAsALaw}}},

@@ -18,6 +18,7 @@
 #include "core/FileServices.h"
 #include "core/PendingFiles.h"
 #include "core/SoundFiles.h"
+#include "core/SpeechLevelFiles.h"
 #include "core/TelephoneCopy.h"
 #include "core/ReplacementFile.h"
 #include "tests/support/Faults.h"
@@ -61,6 +62,18 @@ const std::vector<Road>& Roads() {
              TelephoneCopy copy;
              const int measured = copy.Measure(s);
              return measured != CONV_OK ? measured : copy.Write(t, 6, false);
+         },
+         CONV_FILE_IO},
+        {"normalize to a target", false, PcmWave, "target.wav",
+         [](auto& s, auto& t) {
+             NormalizeResult result;
+             return NormalizeWaveFile(s, 6, t, NormalizeRequest{}, result);
+         },
+         CONV_FILE_IO},
+        {"normalize in place", true, PcmWave, "source.wav",
+         [](auto& s, auto&) {
+             NormalizeResult result;
+             return NormalizeWaveFile(s, 0, "", NormalizeRequest{}, result);
          },
          CONV_FILE_IO},
         {"copy", false, PcmWave, "target.wav",

@@ -1,0 +1,292 @@
+// Measuring and normalizing wave files. The sound is read in pieces and
+// decoded to samples; normalizing reads it a few times (to measure, to
+// measure the scaled and coded result, to write it) rather than hold it.
+
+#include "core/SpeechLevelFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/ConversionGuard.h"
+#include "core/ConvertErrorTexts.h"
+#include "core/Conversions.h"
+#include "core/FileServices.h"
+#include "core/G711.h"
+#include "core/PosixIo.h"
+#include "core/ReplacementFile.h"
+#include "core/SoundFiles.h"
+#include "core/WaveIo.h"
+
+namespace {
+
+constexpr std::size_t kPieceSamples = 32 * 1024;
+// A result measured this close to the wanted level is not corrected; else
+// at most so many times.
+constexpr double kCloseEnough = 0.02;   // dB
+constexpr int kCorrections = 3;
+constexpr double kLargestSample = 32767.0;
+
+bool IsKnownTag(int tag)
+{
+    return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW;
+}
+
+std::size_t BytesPerSample(int tag)
+{
+    return tag == WAVE_FORMAT_PCM ? 2 : 1;
+}
+
+// The sound of one accepted wave file, decoded piece by piece.
+class SoundReader {
+public:
+    int open(const std::string& path)
+    {
+        if (path.empty())
+            return CONV_NO_SOURCE;
+        if (!files::Exists(path))
+            return CONV_SOURCE_MISSING;
+        m_tag = ReadWaveFormat(path);
+        if (m_tag == 0)
+            return CONV_BAD_SOURCE_FORMAT;
+        std::uint64_t size = 0;
+        m_fd = posixio::OpenRegularForReading(path.c_str(), size);
+        const auto chunk = m_fd ? waveio::FindData(m_fd.get(), size) : std::nullopt;
+        if (!chunk)
+            return CONV_NO_MEMORY;
+        m_chunk = *chunk;
+        return CONV_OK;
+    }
+
+    int tag() const { return m_tag; }
+    int fd() const { return m_fd.get(); }
+    // Samples in the file (a trailing odd byte of linear PCM is no sample).
+    std::uint64_t count() const { return m_chunk.size / BytesPerSample(m_tag); }
+
+    // Hands every sample on in order, piece by piece; false when a read fails.
+    template <typename Use>
+    bool forEachPiece(Use&& use) const
+    {
+        const std::size_t width = BytesPerSample(m_tag);
+        std::vector<std::uint8_t> bytes(kPieceSamples * width);
+        std::vector<std::int16_t> samples(kPieceSamples);
+        for (std::uint64_t done = 0; done < count();) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSamples, count() - done));
+            if (!posixio::ReadExactAt(m_fd.get(), bytes.data(), n * width, m_chunk.offset + done * width))
+                return false;
+            for (std::size_t i = 0; i < n; ++i) {
+                switch (m_tag) {
+                    case WAVE_FORMAT_ALAW: samples[i] = ALawToLinear(bytes[i]); break;
+                    case WAVE_FORMAT_MULAW: samples[i] = MuLawToLinear(bytes[i]); break;
+                    default:
+                        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+                }
+            }
+            use(std::span<const std::int16_t>(samples.data(), n));
+            done += n;
+        }
+        return true;
+    }
+
+private:
+    int m_tag = 0;
+    posixio::UniqueFd m_fd;
+    waveio::DataChunk m_chunk;
+};
+
+std::int16_t Scale(std::int16_t x, double gain)
+{
+    const long y = std::lrint(x * gain);
+    return static_cast<std::int16_t>(std::clamp<long>(y, -32768, 32767));
+}
+
+// The sample as it comes back after coding with `tag`.
+std::int16_t ThroughCoding(std::int16_t x, int tag)
+{
+    switch (tag) {
+        case WAVE_FORMAT_ALAW: return ALawToLinear(LinearToALaw(x));
+        case WAVE_FORMAT_MULAW: return MuLawToLinear(LinearToMuLaw(x));
+        default: return x;
+    }
+}
+
+// What the result of `gain` and coding `tag` would measure.
+bool MeasureScaled(const SoundReader& reader, double gain, int tag, SpeechLevel& out)
+{
+    SpeechLevelMeter meter;
+    std::vector<std::int16_t> scaled(kPieceSamples);
+    const bool read = reader.forEachPiece([&](std::span<const std::int16_t> piece) {
+        for (std::size_t i = 0; i < piece.size(); ++i)
+            scaled[i] = ThroughCoding(Scale(piece[i], gain), tag);
+        meter.Add({scaled.data(), piece.size()});
+    });
+    out = meter.Result();
+    return read;
+}
+
+// The complete wave file of the scaled sound, coded as `tag`, into `fd`.
+int WriteScaled(const SoundReader& reader, double gain, int tag, int fd)
+{
+    const std::uint64_t dataSize = reader.count() * BytesPerSample(tag);
+    if (!waveio::FitsInWaveFile(dataSize))
+        return CONV_FILE_IO;
+    std::vector<std::uint8_t> bytes(kPieceSamples * BytesPerSample(tag));
+    std::uint64_t offset = waveio::kHeaderSize;
+    bool written = true;
+    const bool read = reader.forEachPiece([&](std::span<const std::int16_t> piece) {
+        std::size_t n = 0;
+        for (const std::int16_t x : piece) {
+            const std::int16_t y = Scale(x, gain);
+            switch (tag) {
+                case WAVE_FORMAT_ALAW: bytes[n++] = LinearToALaw(y); break;
+                case WAVE_FORMAT_MULAW: bytes[n++] = LinearToMuLaw(y); break;
+                default:
+                    bytes[n++] = static_cast<std::uint8_t>(y);
+                    bytes[n++] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(y) >> 8);
+            }
+        }
+        written = written && posixio::WriteAllAt(fd, bytes.data(), n, offset);
+        offset += n;
+    });
+    if (!read)
+        return CONV_NO_MEMORY;
+    const auto header = waveio::MakeHeader(tag, dataSize);
+    if (!written || !posixio::WriteAllAt(fd, header.data(), header.size(), 0))
+        return CONV_FILE_IO;
+    const std::uint8_t pad = 0;
+    if (dataSize % 2 == 1 && !posixio::WriteAllAt(fd, &pad, 1, offset))
+        return CONV_FILE_IO;
+    return CONV_OK;
+}
+
+// The gain that brings the source to the request, measured on the coded
+// result; CONV_OK or one of the level codes.
+int ChooseGain(const SoundReader& reader, int tag, const NormalizeRequest& request, NormalizeResult& out)
+{
+    const double highestGain = kLargestSample / out.before.maxMagnitude;
+    out.highestLevel = out.before.activeLevel + 20.0 * std::log10(highestGain);
+    if (request.highest) {
+        out.gain = highestGain;
+        return MeasureScaled(reader, out.gain, tag, out.after) ? CONV_OK : CONV_NO_MEMORY;
+    }
+    out.gain = std::pow(10.0, (request.level - out.before.activeLevel) / 20.0);
+    if (out.gain > highestGain * (1 + 1e-12))
+        return LEVEL_WOULD_CLIP;
+    if (!MeasureScaled(reader, out.gain, tag, out.after))
+        return CONV_NO_MEMORY;
+    // The thresholds and the coding make the level not quite follow the
+    // gain: correct a few times, and keep what comes closest.
+    double gain = out.gain;
+    SpeechLevel measured = out.after;
+    for (int step = 0; step < kCorrections && measured.hasSpeech; ++step) {
+        const double miss = request.level - measured.activeLevel;
+        if (std::fabs(miss) <= kCloseEnough)
+            break;
+        gain = std::min(highestGain, gain * std::pow(10.0, miss / 20.0));
+        if (!MeasureScaled(reader, gain, tag, measured))
+            return CONV_NO_MEMORY;
+        if (measured.hasSpeech &&
+            std::fabs(request.level - measured.activeLevel) < std::fabs(request.level - out.after.activeLevel)) {
+            out.gain = gain;
+            out.after = measured;
+        }
+    }
+    return CONV_OK;
+}
+
+int Normalize(const std::string& source, int targetTag, const std::string& target,
+              const NormalizeRequest& request, ResultAccess access, NormalizeResult& out)
+{
+    out = NormalizeResult{};
+    SoundReader reader;
+    if (const int code = reader.open(source); code != CONV_OK)
+        return code;
+    const int tag = targetTag == 0 ? reader.tag() : targetTag;
+    if (!IsKnownTag(tag))
+        return CONV_BAD_TARGET_FORMAT;
+    SpeechLevelMeter meter;
+    if (!reader.forEachPiece([&](std::span<const std::int16_t> piece) { meter.Add(piece); }))
+        return CONV_NO_MEMORY;
+    out.before = meter.Result();
+    if (!out.before.hasSpeech)
+        return LEVEL_NO_SPEECH;
+    if (const int code = ChooseGain(reader, tag, request, out); code != CONV_OK)
+        return code;
+
+    const std::string destination = target.empty() ? files::ResolvedPath(source) : target;
+    if (files::CheckWritable(destination) != 0)
+        return CONV_FILE_IO;
+    files::ReplacementFile work(destination);
+    if (!work.IsOpen())
+        return CONV_FILE_IO;
+    std::optional<unsigned> mode;   // none: private
+    if (access == ResultAccess::LikeSource) {
+        struct stat info {};
+        if (::fstat(reader.fd(), &info) != 0)
+            return CONV_FILE_IO;
+        if (::fchown(work.Fd(), info.st_uid, info.st_gid) != 0) {
+            // Only root may give a file away; the result then stays ours.
+        }
+        mode = static_cast<unsigned>(info.st_mode & 0777);
+    } else if (access == ResultAccess::LikeTarget) {
+        mode = files::ModeForReplacing(destination);
+    }
+    if (const int code = WriteScaled(reader, out.gain, tag, work.Fd()); code != CONV_OK)
+        return code;
+    return work.Commit(mode, false) == 0 ? CONV_OK : CONV_FILE_IO;
+}
+
+}  // namespace
+
+const char* GetLevelErrorText(int code)
+{
+    switch (code) {
+        case LEVEL_NO_SPEECH: return "The sound has no active speech.";
+        case LEVEL_WOULD_CLIP: return "The sound would clip at that level.";
+        case LEVEL_BAD_LEVEL: return "Unsupported level; give dBov, for example -26, or max.";
+        default: return GetConvertErrorText(code);
+    }
+}
+
+std::string HighestLevelText(double highest)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "the highest level without clipping is %.1f dBov",
+                  std::floor(highest * 10) / 10);
+    return text;
+}
+
+std::string ClippingMessage(double wanted, double highest)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "The sound would clip at %.1f dBov; ", wanted);
+    return text + HighestLevelText(highest) + ".";
+}
+
+int MeasureWaveFile(const std::string& path, SpeechLevel& out)
+{
+    out = SpeechLevel{};
+    return GuardMemory([&] {
+        SoundReader reader;
+        if (const int code = reader.open(path); code != CONV_OK)
+            return code;
+        SpeechLevelMeter meter;
+        if (!reader.forEachPiece([&](std::span<const std::int16_t> piece) { meter.Add(piece); }))
+            return CONV_NO_MEMORY;
+        out = meter.Result();
+        return CONV_OK;
+    });
+}
+
+int NormalizeWaveFile(const std::string& source, int targetTag, const std::string& target,
+                      const NormalizeRequest& request, NormalizeResult& out, ResultAccess access)
+{
+    return GuardMemory([&] { return Normalize(source, targetTag, target, request, access, out); });
+}
