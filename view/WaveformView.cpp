@@ -192,8 +192,20 @@ void CWaveformView::SyncPosition()
     else
         m_recordingDevice.clear();
     SetPosition(where.ms, where.moving);
-    if (where.moving && !m_followTimer.IsRunning()) m_followTimer.Start(kFollowPeriodMs);
+    if (where.moving) {
+        const int every = FollowInterval();
+        if (!m_followTimer.IsRunning() || m_followTimer.GetInterval() != every) m_followTimer.Start(every);
+    }
     if (!where.moving && m_followTimer.IsRunning()) m_followTimer.Stop();
+}
+
+// Every wake is a pass of the window's idle handlers, which costs more than
+// playing: the line moves by two pixels at a time where it moves slowly.
+int CWaveformView::FollowInterval() const
+{
+    const double msPerStep = 2 * m_framesPerPixel / FramesPerMs();
+    if (!(msPerStep > kFollowPeriodMs)) return kFollowPeriodMs;
+    return msPerStep >= kSlowestFollowMs ? kSlowestFollowMs : static_cast<int>(msPerStep);
 }
 
 void CWaveformView::SetPosition(std::uint32_t positionMs, bool moving)

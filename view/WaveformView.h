@@ -49,8 +49,10 @@ public:
     static constexpr double kMaxPixelsPerFrame = 8;
     // A longer sound's summary is built on a thread of its own (bytes of file).
     static constexpr std::uint64_t kBuildBesideBytes = 4u << 20;
-    // The line follows a moving position this often.
+    // The line follows a moving position this often, or as seldom as it
+    // moves by two pixels (a whole long sound), but at least this often.
     static constexpr int kFollowPeriodMs = 40;
+    static constexpr int kSlowestFollowMs = 250;
     static constexpr const char* kAccessibleName = "Waveform";
 
     CWaveformView(wxWindow* parent, wxWindowID id, const wxRect& area, IWaveformOwner& owner);
@@ -121,6 +123,7 @@ private:
     void SeekTo(std::uint32_t positionMs);
     void UpdateAccessible();
     double FramesPerMs() const;
+    int FollowInterval() const;
 
     IWaveformOwner& m_owner;
     wxScrollBar* m_scrollBar = nullptr;
