@@ -49,6 +49,33 @@ bool ReadAt(int fd, void* buffer, std::size_t length, std::uint64_t offset) {
     return posixio::ReadExactAt(fd, buffer, length, offset);
 }
 
+// Reads the small chunk headers through a buffer, so that a file of
+// millions of tiny chunks costs a few large reads instead of one system
+// call per chunk (13 million of them took half a minute).
+class HeaderReader {
+public:
+    HeaderReader(int fd, std::uint64_t fileSize) : m_fd(fd), m_fileSize(fileSize) {}
+    bool Read(void* out, std::size_t length, std::uint64_t offset) {
+        if (offset < m_start || offset - m_start + length > m_length) {
+            if (offset >= m_fileSize) return ReadAt(m_fd, out, length, offset);
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof m_buffer, m_fileSize - offset));
+            if (want < length || !ReadAt(m_fd, m_buffer, want, offset)) return ReadAt(m_fd, out, length, offset);
+            m_start = offset;
+            m_length = want;
+        }
+        std::memcpy(out, m_buffer + (offset - m_start), length);
+        return true;
+    }
+
+private:
+    int m_fd;
+    std::uint64_t m_fileSize;
+    std::uint64_t m_start = 0;
+    std::size_t m_length = 0;
+    std::uint8_t m_buffer[16384];
+};
+
 struct ChunkPlace {
     std::uint64_t offset = 0;  // first data byte
     std::uint32_t size = 0;
@@ -83,13 +110,14 @@ std::optional<ChunkPlace> FindWaveChunk(int fd, std::uint64_t fileSize, const ch
         return std::nullopt;
     }
     std::uint8_t header[12];
+    HeaderReader reader(fd, fileSize);
     std::uint64_t pos = 0;
     for (;;) {
         if (pos + 8 > fileSize) {
             SetProblem(problem, kNotWave);
             return std::nullopt;
         }
-        if (!ReadAt(fd, header, 8, pos)) {
+        if (!reader.Read(header, 8, pos)) {
             if (problem) *problem = ReadProblem();
             return std::nullopt;
         }
@@ -99,7 +127,7 @@ std::optional<ChunkPlace> FindWaveChunk(int fd, std::uint64_t fileSize, const ch
                 SetProblem(problem, kNotWave);
                 return std::nullopt;
             }
-            if (!ReadAt(fd, header + 8, 4, pos + 8)) {
+            if (!reader.Read(header + 8, 4, pos + 8)) {
                 if (problem) *problem = ReadProblem();
                 return std::nullopt;
             }
@@ -109,7 +137,7 @@ std::optional<ChunkPlace> FindWaveChunk(int fd, std::uint64_t fileSize, const ch
     }
     const std::uint64_t formEnd = std::min(pos + 8 + Le32(header + 4), fileSize);
     for (std::uint64_t sub = pos + 12; sub + 8 <= formEnd;) {
-        if (!ReadAt(fd, header, 8, sub)) {
+        if (!reader.Read(header, 8, sub)) {
             if (problem) *problem = ReadProblem();
             return std::nullopt;
         }

@@ -115,6 +115,24 @@ TEST_F(SoundFiles, ChunksAreFoundInAnyOrder) {
              return b;
          }()},
         {"form size past the end of the file", RiffWithSize("WAVE", 0xFFFFFFFF, {fmt, data})},
+        // Headers of every size and parity on both sides of the reader's
+        // buffer edges (several tens of KiB of small chunks).
+        {"thousands of small chunks first", [&] {
+             Bytes chunks;
+             for (int i = 0; i < 6000; ++i) {
+                 const Bytes c = Chunk("JUNK", Bytes(static_cast<std::size_t>(i % 13), 0x5a));
+                 chunks.insert(chunks.end(), c.begin(), c.end());
+             }
+             Bytes body = {'W', 'A', 'V', 'E'};
+             body.insert(body.end(), chunks.begin(), chunks.end());
+             body.insert(body.end(), data.begin(), data.end());
+             body.insert(body.end(), chunks.begin(), chunks.end());
+             body.insert(body.end(), fmt.begin(), fmt.end());
+             Bytes b = {'R', 'I', 'F', 'F'};
+             AppendLe32(b, static_cast<std::uint32_t>(body.size()));
+             b.insert(b.end(), body.begin(), body.end());
+             return b;
+         }()},
     };
     for (const auto& [what, bytes] : layouts) {
         EXPECT_EQ(FormatOf(bytes), 1) << what;
