@@ -2,7 +2,8 @@
 // it, how soon Play is heard, the CPU while it plays, and the peak memory
 // after opening, playing, cutting and saving, beside the sound's data size.
 //   pel-bench-open make FILE SECONDS pcm|alaw   writes a test sound
-//   pel-bench-open FILE [PLAY-SECONDS]          measures it (default 5 s)
+//   pel-bench-open FILE [PLAY-SECONDS [IDLE-SECONDS]]   measures it (5 s of
+//                                               playing, after IDLE-SECONDS left alone, default 0)
 // One process per sound, so that each peak is its own.
 #include <sys/resource.h>
 
@@ -78,7 +79,8 @@ int Make(const std::string& path, double seconds, bool alaw)
 
 class Bench {
 public:
-    Bench(std::string path, double playSeconds) : m_path(std::move(path)), m_playSeconds(playSeconds)
+    Bench(std::string path, double playSeconds, double settleSeconds)
+        : m_path(std::move(path)), m_playSeconds(playSeconds), m_settleSeconds(settleSeconds)
     {
         m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
     }
@@ -96,9 +98,9 @@ public:
         wxGetApp().CallAfter([this] {
             m_windowUp = Since(g_processStart);
             m_openPeak = StatusMiB("VmHWM:");
-            m_playAsked = Clock::now();
-            Post(ID_SOUND_PLAY);
-            m_timer.Start(2);
+            m_settleStart = Clock::now();
+            m_settleCpu = CpuSeconds();
+            m_timer.Start(m_settleSeconds > 0 ? 50 : 2);
         });
     }
 
@@ -110,6 +112,8 @@ public:
         }
         std::printf("  window up with the sound %.3f s after the start (the open command %.3f s)\n", m_windowUp,
                     m_openCommand);
+        if (m_settleWall > 0)
+            std::printf("  idle after opening %.1f s: CPU %.2f s\n", m_settleWall, m_settleCpu);
         std::printf("  Play to the first sound heard %.1f ms\n", m_firstSound * 1000);
         std::printf("  playing %.1f s: CPU %.2f s = %.2f %% of one core\n", m_playWall, m_playCpu,
                     100 * m_playCpu / m_playWall);
@@ -129,6 +133,18 @@ private:
 
     void Tick()
     {
+        if (!m_playPosted) {
+            // Left idle first: the work done beside the window after opening
+            // (the waveform's summary of a long sound) ends before Play.
+            if (Since(m_settleStart) < m_settleSeconds) return;
+            m_settleWall = Since(m_settleStart);
+            m_settleCpu = CpuSeconds() - m_settleCpu;
+            m_playPosted = true;
+            m_playAsked = Clock::now();
+            Post(ID_SOUND_PLAY);
+            m_timer.Start(2);
+            return;
+        }
         if (m_firstSound <= 0) {
             if (std::atol(Ask("status snd position").c_str()) <= 0 && Since(m_playAsked) < 10) return;
             m_firstSound = Since(m_playAsked);
@@ -171,9 +187,11 @@ private:
     }
 
     std::string m_path;
-    double m_playSeconds;
+    double m_playSeconds, m_settleSeconds;
     wxTimer m_timer;
-    Clock::time_point m_playAsked, m_playStart;
+    bool m_playPosted = false;
+    Clock::time_point m_settleStart, m_playAsked, m_playStart;
+    double m_settleWall = 0, m_settleCpu = 0;
     double m_openCommand = 0, m_windowUp = 0, m_firstSound = 0;
     double m_playWall = 0, m_playCpu = 0, m_playCpuStart = 0;
     double m_openPeak = 0, m_playPeak = 0, m_cutPeak = 0;
@@ -186,7 +204,8 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "make") return Make(argv[2], std::atof(argv[3]), std::string(argv[4]) == "alaw");
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s make FILE SECONDS pcm|alaw | %s FILE [PLAY-SECONDS]\n", argv[0], argv[0]);
+        std::fprintf(stderr, "usage: %s make FILE SECONDS pcm|alaw | %s FILE [PLAY-SECONDS [IDLE-SECONDS]]\n",
+                     argv[0], argv[0]);
         return 2;
     }
     auto* app = new CPelorandApp(CPelorandCommandLineInfo{});
@@ -196,7 +215,7 @@ int main(int argc, char** argv)
     if (!app->CallOnInit()) return 1;
     int result = 1;
     {
-        Bench bench(argv[1], argc > 2 ? std::atof(argv[2]) : 5.0);
+        Bench bench(argv[1], argc > 2 ? std::atof(argv[2]) : 5.0, argc > 3 ? std::atof(argv[3]) : 0.0);
         app->CallAfter([&bench] { bench.Begin(); });
         app->OnRun();
         result = bench.Report();
