@@ -183,6 +183,13 @@ bool FitsInWaveFile(std::uint64_t dataSize) noexcept {
     return dataSize <= 0xFFFFFFFFull - (kHeaderSize - 8) - (dataSize & 1u);
 }
 
+std::uint64_t LongestSoundMs() noexcept {
+    const std::uint64_t largest = 0xFFFFFFFFull;   // the data chunk's size field, whoever wrote the file
+    WAVEFORMATEX format;
+    GetDefaultFormat(format, WAVE_FORMAT_ALAW);
+    return largest * 1000 / format.nAvgBytesPerSec;
+}
+
 std::array<std::uint8_t, kHeaderSize> MakeHeader(int tag, std::uint64_t n) noexcept {
     WAVEFORMATEX format;
     GetDefaultFormat(format, tag);

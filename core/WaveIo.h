@@ -16,6 +16,9 @@ inline constexpr std::uint32_t kHeaderSize = 58;
 // Can `dataSize` bytes of sound be stored in a wave file at all? The RIFF
 // size field (file length - 8) has 32 bits.
 bool FitsInWaveFile(std::uint64_t dataSize) noexcept;
+// The longest sound a wave file can hold, in milliseconds: the largest data
+// chunk at the lowest byte rate the system reads (G.711, one byte a sample).
+std::uint64_t LongestSoundMs() noexcept;
 
 // The header of a wave file of tag `tag` with `dataSize` bytes of sound
 // (dataSize must fit, see above).

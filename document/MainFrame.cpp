@@ -1,5 +1,7 @@
 #include "document/MainFrame.h"
 
+#include <string>
+
 #include <wx/artprov.h>
 #include <wx/bmpbndl.h>
 #include <wx/dcclient.h>
@@ -8,6 +10,7 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
+#include "core/WaveIo.h"
 #include "document/PelorandDoc.h"
 #include "document/UserPrompts.h"
 #include "res/Icons.h"
@@ -82,6 +85,18 @@ protected:
         if (GetFieldRect(field, rect)) RefreshRect(rect);
     }
 };
+
+// The position and length panes fit the longest sound's time: their sizing
+// text gets as many minute digits as that sound's minutes have.
+wxString PaneSizingText(int paneId)
+{
+    const wxString sizing = FromUtf8(LoadStringResource(paneId));
+    if (paneId != ID_INDICATOR_POSITION && paneId != ID_INDICATOR_LENGTH) return sizing;
+    const std::size_t digits = std::to_string(waveio::LongestSoundMs() / 60000).size();
+    const std::size_t shown = sizing.find(':');
+    if (shown == wxString::npos || digits <= shown) return sizing;
+    return wxString('8', digits - shown) + sizing;
+}
 
 // A plain picture for a button whose icon the theme lacks.
 wxBitmapBundle FallbackPicture(const wxSize& size)
@@ -185,7 +200,7 @@ bool CMainFrame::CreateBars()
             continue;
         }
         const wxString text = FromUtf8(LoadStringResource(kIndicators[i]));
-        widths[i] = dc.GetTextExtent(text).x + kPaneMargin;
+        widths[i] = dc.GetTextExtent(PaneSizingText(kIndicators[i])).x + kPaneMargin;
         styles[i] = wxSB_NORMAL;
         m_wndStatusBar->SetStatusText(text, i);
     }

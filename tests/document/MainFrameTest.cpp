@@ -5,6 +5,10 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
+#include "core/WaveIo.h"
+#include "tests/gui/ViewTestAccess.h"
+#include "view/TimeText.h"
+
 #include "app/PelorandApp.h"
 #include "document/MainFrame.h"
 #include "document/PelorandDoc.h"
@@ -139,6 +143,35 @@ TEST_F(MainFrameTest, StatusPanesAndTheirWidths)
     wxRect first;
     ASSERT_TRUE(bar->GetFieldRect(0, first));
     EXPECT_GT(first.width, 0);
+}
+
+// The position and length panes show every time a sound can have whole: a
+// three-hour sound as drawn, and the longest a wave file can hold by size.
+TEST_F(MainFrameTest, TimePanesFitLongSounds)
+{
+    wxStatusBar* bar = Frame().m_wndStatusBar;
+    const int position = Frame().CommandToIndex(ID_INDICATOR_POSITION);
+    const int length = Frame().CommandToIndex(ID_INDICATOR_LENGTH);
+    const auto wave = gui::WriteLongAlawWave(gui::MakeFolder("long") / "three hours.wav", 3 * 3600);
+    ASSERT_NE(session.App().OpenDocumentFile(wave.string()), nullptr);
+    session.Pump();
+    gui::DragSlider(*ViewTestAccess::PositionSlider(*session.View()), 3 * 3600 * 1000 - 100);
+    // The first pane gets a text too long for it: its ellipsis shows that the bar was drawn.
+    bar->SetStatusText(wxString('x', 400), 0);
+    session.WaitFor([] { return false; }, std::chrono::milliseconds(400));
+
+    EXPECT_TRUE(bar->GetField(0).IsEllipsized());
+    EXPECT_EQ(bar->GetStatusText(position), "179:59.9");
+    EXPECT_EQ(bar->GetStatusText(length), "180:00.0");
+    for (int pane : {position, length}) {
+        SCOPED_TRACE(pane);
+        EXPECT_FALSE(bar->GetField(pane).IsEllipsized()) << bar->GetStatusText(pane);
+        wxRect field;
+        ASSERT_TRUE(bar->GetFieldRect(pane, field));
+        const wxString longest = Text(TimeTextWithTenths(static_cast<std::uint32_t>(waveio::LongestSoundMs())));
+        EXPECT_EQ(longest, "8947:50.9");
+        EXPECT_GE(field.width, bar->GetTextExtent(longest).x + 4);   // the text's margins
+    }
 }
 
 TEST_F(MainFrameTest, FixedSizeFrameAndTheBarsToggles)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <wx/slider.h>
 
 #include "app/PelorandApp.h"
+#include "core/WaveIo.h"
 #include "document/MainFrame.h"
 #include "document/PelorandDoc.h"
 #include "res/Resource.h"
@@ -236,6 +240,18 @@ void Put32(std::string& out, std::uint32_t v)
 }
 
 }  // namespace
+
+std::filesystem::path WriteLongAlawWave(const std::filesystem::path& path, std::uint64_t seconds)
+{
+    const std::uint64_t size = seconds * 8000;
+    const auto header = waveio::MakeHeader(6, size);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0) << path;
+    EXPECT_EQ(::write(fd, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(header.size() + size)), 0);
+    ::close(fd);
+    return path;
+}
 
 std::filesystem::path WriteToneWave(const std::filesystem::path& path, double seconds, int tag, int rate,
                                     int channels)

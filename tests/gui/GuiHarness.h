@@ -5,6 +5,7 @@
 // dialogs through the prompt seam, and waits on conditions with a bound.
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -115,6 +116,8 @@ std::filesystem::path TempFolder();
 // another tag/rate/channel count is given.
 std::filesystem::path WriteToneWave(const std::filesystem::path& path, double seconds,
                                     int tag = 1, int rate = 8000, int channels = 1);
+// An A-law wave of `seconds` of silence, sparse: only its header is on the disk.
+std::filesystem::path WriteLongAlawWave(const std::filesystem::path& path, std::uint64_t seconds);
 std::string ReadBytes(const std::filesystem::path& path);
 
 // The program's profile file in the test's private configuration folder.

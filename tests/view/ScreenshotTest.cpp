@@ -1,5 +1,5 @@
 // Pictures of the main window for people to look at (not compared with
-// anything): a new document, and a sound open. Saved under
+// anything): a new document, a sound open, a three-hour sound. Saved under
 // <build>/screenshots.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,9 @@
 #include "document/MainFrame.h"
 #include "document/PelorandDoc.h"
 #include "res/Resource.h"
+#include "app/PelorandApp.h"
 #include "tests/gui/GuiHarness.h"
+#include "tests/gui/ViewTestAccess.h"
 
 namespace fs = std::filesystem;
 using gui::AppSession;
@@ -61,6 +63,13 @@ TEST(ScreenshotTest, MainWindow)
     session.Command(ID_FILE_OPEN);
     ASSERT_EQ(session.Doc()->GetPathName(), wave.string());
     Capture("main-window-sound-open");
+
+    // A three-hour sound near its end: both time panes show their whole text.
+    const fs::path hours = gui::WriteLongAlawWave(gui::MakeFolder("long") / "hours.wav", 3 * 3600);
+    ASSERT_NE(session.App().OpenDocumentFile(hours.string()), nullptr);
+    session.Pump();
+    gui::DragSlider(*ViewTestAccess::PositionSlider(*session.View()), 3 * 3600 * 1000 - 100);
+    Capture("main-window-three-hour-sound");
 
     {
         CAboutDlg about(session.Frame());   // gone before its parent is
