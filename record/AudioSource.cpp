@@ -18,6 +18,7 @@ void CPelorandView::OnSettingsAudioSource(wxCommandEvent&)
     if (Prompts().RunModal(dialog) != wxID_OK) return;
 
     m_nSrcLine = dialog.m_nSelectedLine;
+    m_bFollowDefaultInput = false;   // a choice from here on
     WriteProfileInt(PROFILE_SRC_LINE, static_cast<int>(m_nSrcLine));
 
     // Rebind the recording column; a control the new line lacks stays bound

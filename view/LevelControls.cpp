@@ -104,34 +104,20 @@ void CPelorandView::SetupLevelControls()
     }
     UpdateMetering();
 
-    MIXERLINEA recording{};
-    if (m_nSrcLine == NO_MIXER_ID &&
-        m_mixer.GetDestinationLine(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, &recording)) {
-        MIXERLINEA microphone{};
-        if (m_mixer.GetSourceLine(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, &microphone, recording.dwDestination))
-            m_nSrcLine = microphone.dwLineID;   // not stored: only a choice is
+    // Without a stored choice the recording line is the server's default
+    // input, followed when the desktop's settings change it; a stored choice
+    // is Pelorand's own, made again on this mixer.
+    if (m_nSrcLine == NO_MIXER_ID || m_bFollowDefaultInput) {
+        m_bFollowDefaultInput = true;
+        m_nSrcLine = DefaultInputLine();   // not stored: only a choice is
+    } else {
+        SelectStoredInput();
     }
 
     MIXERCONTROLA control{};
     if (m_nSrcLine != NO_MIXER_ID &&
         m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_VOLUME, &control)) {
         SetupInVolume(control);
-
-        // Record from that source: select its item in the input selector.
-        MIXERCONTROLA selector{};
-        if (m_mixer.GetDestinationLine(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, &recording) &&
-            m_mixer.FindInputSelector(recording.dwLineID, &selector) && selector.cMultipleItems > 0) {
-            std::vector<MIXERCONTROLDETAILS_LISTTEXTA> items(selector.cMultipleItems);
-            m_mixer.GetListText(selector.dwControlID, items.data(), selector.cMultipleItems);
-            DWORD index = 0;
-            for (DWORD i = selector.cMultipleItems; i-- > 0;) {
-                if (items[i].dwParam1 == m_nSrcLine) {
-                    index = i;
-                    break;
-                }
-            }
-            m_mixer.SelectInput(selector, index);
-        }
     } else {
         m_sliderInVolume->Disable();
     }
@@ -189,6 +175,69 @@ void CPelorandView::SetupInVolume(const MIXERCONTROLA& control)
         m_staticInName->SetLabelText(MixerText(control.szShortName));
 }
 
+bool CPelorandView::FindRecordingSelector(MIXERCONTROLA& selector)
+{
+    MIXERLINEA recording{};
+    return m_mixer.GetDestinationLine(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, &recording) &&
+           m_mixer.FindInputSelector(recording.dwLineID, &selector) && selector.cMultipleItems > 0;
+}
+
+// The line of the input selector's item (the server's default input while
+// nothing is chosen); without a selector, the microphone.
+DWORD CPelorandView::DefaultInputLine()
+{
+    MIXERCONTROLA selector{};
+    if (FindRecordingSelector(selector)) {
+        std::vector<MIXERCONTROLDETAILS_LISTTEXTA> items(selector.cMultipleItems);
+        std::vector<DWORD> values(selector.cMultipleItems);
+        if (m_mixer.GetListText(selector.dwControlID, items.data(), selector.cMultipleItems) &&
+            m_mixer.GetItemValues(selector.dwControlID, values.data(), selector.cMultipleItems))
+            for (DWORD i = 0; i < selector.cMultipleItems; ++i)
+                if (values[i]) return items[i].dwParam1;
+    }
+    MIXERLINEA recording{};
+    MIXERLINEA microphone{};
+    if (m_mixer.GetDestinationLine(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, &recording) &&
+        m_mixer.GetSourceLine(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, &microphone, recording.dwDestination))
+        return microphone.dwLineID;
+    return NO_MIXER_ID;
+}
+
+// Record from the stored line: select its item in the input selector (a
+// line that is gone selects nothing).
+void CPelorandView::SelectStoredInput()
+{
+    MIXERCONTROLA selector{};
+    if (!FindRecordingSelector(selector)) return;
+    std::vector<MIXERCONTROLDETAILS_LISTTEXTA> items(selector.cMultipleItems);
+    m_mixer.GetListText(selector.dwControlID, items.data(), selector.cMultipleItems);
+    for (DWORD i = selector.cMultipleItems; i-- > 0;) {
+        if (items[i].dwParam1 == m_nSrcLine) {
+            m_mixer.SelectInput(selector, i);
+            return;
+        }
+    }
+}
+
+// The default input changed: the recording column shows the new one.
+void CPelorandView::FollowDefaultInput()
+{
+    const DWORD line = DefaultInputLine();
+    if (line == NO_MIXER_ID || line == m_nSrcLine) return;
+    m_nSrcLine = line;
+    MIXERCONTROLA control{};
+    if (m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_VOLUME, &control)) {
+        m_sliderInVolume->Enable();
+        SetupInVolume(control);
+    }
+    if (m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_PEAKMETER, &control)) {
+        m_nInPeakCtrl = control.dwControlID;
+        m_nInPeakMax = control.Bounds.lMaximum;
+        m_progressInPeak->Enable();
+        BindPeakMeter(m_progressInPeak, m_nInPeakMax);
+    }
+}
+
 // A volume slider moved: the mixer layer throttles the writes of a drag.
 void CPelorandView::OnVScroll(wxScrollEvent& event)
 {
@@ -204,6 +253,12 @@ void CPelorandView::OnVScroll(wxScrollEvent& event)
 void CPelorandView::OnMixerControlChange(wxThreadEvent& event)
 {
     const auto controlId = static_cast<DWORD>(event.GetExtraLong());
+    MIXERCONTROLA selector{};
+    if (m_bFollowDefaultInput && m_sliderInVolume && m_progressInPeak && FindRecordingSelector(selector) &&
+        controlId == selector.dwControlID) {
+        FollowDefaultInput();
+        return;
+    }
     wxSlider* slider = nullptr;
     LONG maximum = 0;
     if (controlId == m_nInVolumeCtrl) {

@@ -204,6 +204,11 @@ private:
     void ShowStart();
     // The slider's range to the length, without enabling it.
     void SpanPositionSlider(bool rewind);
+    // The recording column's line (view/LevelControls.cpp).
+    bool FindRecordingSelector(MIXERCONTROLA& selector);
+    DWORD DefaultInputLine();
+    void SelectStoredInput();
+    void FollowDefaultInput();
 
     // The form's controls, in the order they are bound.
     wxSlider* m_sliderOutVolume = nullptr;      // 1005
@@ -239,6 +244,8 @@ private:
     bool m_bFrameActive = false;
     bool m_bRepauseAfterPick = false;   // a place picked in the waveform while paused
     bool m_bRecordingMeters = false;
+    bool m_bFollowDefaultInput = false;   // m_nSrcLine is the default input's, not a stored choice
+    bool m_bRecordingBrokeOff = false;    // the last recording ended by itself
 
     wxTimer m_playTimer;
     wxTimer m_meterTimer;

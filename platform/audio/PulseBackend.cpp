@@ -5,104 +5,14 @@
 
 namespace audio {
 
-namespace {
-
-constexpr char CLIENT_NAME[] = "Pelorand";
-
-void OnContextState(pa_context*, void* userdata)
+PulseBackend::Core::Core(std::shared_ptr<ServerConnection> connection)
+    : server(std::move(connection)), loop(server->Loop())
 {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
-}
-
-struct Deadline {
-    pa_threaded_mainloop* loop;
-    bool passed = false;
-};
-
-void OnDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
-{
-    auto* d = static_cast<Deadline*>(userdata);
-    d->passed = true;
-    pa_threaded_mainloop_signal(d->loop, 0);
-}
-
-}  // namespace
-
-PulseBackend::Core::Core(std::string serverAddress) : server(std::move(serverAddress))
-{
-    loop = pa_threaded_mainloop_new();
-    if (loop && pa_threaded_mainloop_start(loop) < 0) {
-        pa_threaded_mainloop_free(loop);
-        loop = nullptr;
-    }
 }
 
 PulseBackend::Core::~Core()
 {
     m_events.Stop();
-    if (!loop) return;
-    {
-        LoopLock lock(loop);
-        DropContext();
-    }
-    pa_threaded_mainloop_stop(loop);
-    pa_threaded_mainloop_free(loop);
-}
-
-bool PulseBackend::Core::WaitFor(const std::function<bool()>& done,
-                                 std::chrono::milliseconds timeout)
-{
-    if (done()) return true;
-    Deadline deadline{loop};
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
-    struct timeval when;
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC);
-    pa_time_event* event = api->time_new(api, &when, OnDeadline, &deadline);
-    while (!done() && !deadline.passed) pa_threaded_mainloop_wait(loop);
-    if (event) api->time_free(event);
-    return done();
-}
-
-bool PulseBackend::Core::ContextReady() const
-{
-    return context && pa_context_get_state(context) == PA_CONTEXT_READY;
-}
-
-bool PulseBackend::Core::EnsureContext()
-{
-    if (ContextReady()) return true;
-    DropContext();
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, CLIENT_NAME);
-    context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), CLIENT_NAME, props);
-    pa_proplist_free(props);
-    if (!context) return false;
-    pa_context_set_state_callback(context, OnContextState, loop);
-    // No autospawn: a missing server is reported, not started behind the user's back.
-    if (pa_context_connect(context, server.empty() ? nullptr : server.c_str(),
-                           PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        DropContext();
-        return false;
-    }
-    WaitFor(
-        [&] {
-            const auto state = pa_context_get_state(context);
-            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-        },
-        PULSE_CONNECT_TIMEOUT);
-    if (ContextReady()) return true;
-    DropContext();
-    return false;
-}
-
-void PulseBackend::Core::DropContext()
-{
-    if (!context) return;
-    pa_context_set_state_callback(context, nullptr, nullptr);
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-    context = nullptr;
 }
 
 pa_stream* PulseBackend::Core::NewStream(const char* name, const StreamSpec& spec)
@@ -111,17 +21,20 @@ pa_stream* PulseBackend::Core::NewStream(const char* name, const StreamSpec& spe
     const pa_sample_spec ss{PA_SAMPLE_S16LE, spec.rate, static_cast<std::uint8_t>(spec.channels)};
     pa_channel_map map;
     if (!pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT)) return nullptr;
-    return pa_stream_new(context, name, &ss, &map);
+    pa_context* context = server->Context();
+    if (!context) return nullptr;
+    pa_proplist* props = ServerConnection::StreamProperties(name);
+    pa_stream* stream = pa_stream_new_with_proplist(context, name, &ss, &map, props);
+    pa_proplist_free(props);
+    return stream;
 }
 
 bool PulseBackend::Core::WaitReady(pa_stream* stream)
 {
-    WaitFor(
-        [&] {
-            const auto state = pa_stream_get_state(stream);
-            return state != PA_STREAM_UNCONNECTED && state != PA_STREAM_CREATING;
-        },
-        PULSE_STREAM_TIMEOUT);
+    server->WaitUntil([&] {
+        const auto state = pa_stream_get_state(stream);
+        return state != PA_STREAM_UNCONNECTED && state != PA_STREAM_CREATING;
+    });
     return pa_stream_get_state(stream) == PA_STREAM_READY;
 }
 
@@ -139,7 +52,12 @@ void PulseBackend::Core::SetListener(IAudioListener* listener)
     m_listener = listener;
 }
 
-PulseBackend::PulseBackend(std::string server) : m_core(std::make_shared<Core>(std::move(server))) {}
+PulseBackend::PulseBackend() : m_core(std::make_shared<Core>(ServerConnection::Shared())) {}
+
+PulseBackend::PulseBackend(std::string server)
+    : m_core(std::make_shared<Core>(std::make_shared<ServerConnection>(std::move(server))))
+{
+}
 
 PulseBackend::~PulseBackend() = default;
 

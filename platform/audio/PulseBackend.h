@@ -1,7 +1,7 @@
 #pragma once
-// The sound backend over the PulseAudio client library: a threaded main
-// loop, one context (connected on first use, looked for again after it was
-// lost), playback to the default sink and capture from the default source.
+// The sound backend over the PulseAudio client library, on a server
+// connection (connected on first use, looked for again after it was lost):
+// playback to the default sink, capture from the connection's chosen input.
 // Every wait for the server is bounded; a missing or vanished server shows
 // as AudioStatus::NoServer and as failed streams, never as a hang.
 
@@ -14,9 +14,11 @@ namespace audio {
 
 class PulseBackend final : public IAudioBackend {
 public:
-    // `server`: the server's address; empty for the usual one (PULSE_SERVER
-    // or the user's own server).
-    explicit PulseBackend(std::string server = {});
+    // On the program's shared connection.
+    PulseBackend();
+    // On a connection of its own to `server` (an address; empty for the
+    // usual one: PULSE_SERVER or the user's own server).
+    explicit PulseBackend(std::string server);
     ~PulseBackend() override;
     PulseBackend(const PulseBackend&) = delete;
     PulseBackend& operator=(const PulseBackend&) = delete;

@@ -3,42 +3,23 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
 
 #include "platform/audio/EventThread.h"
 #include "platform/audio/PulseBackend.h"
+#include "platform/audio/ServerConnection.h"
 
 namespace audio {
 
-inline constexpr std::chrono::milliseconds PULSE_CONNECT_TIMEOUT{2000};
-inline constexpr std::chrono::milliseconds PULSE_STREAM_TIMEOUT{2000};
-
-// Holds the main loop's lock for its lifetime.
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* m_loop;
-};
-
 struct PulseBackend::Core : std::enable_shared_from_this<PulseBackend::Core> {
-    explicit Core(std::string server);
+    explicit Core(std::shared_ptr<ServerConnection> connection);
     ~Core();
 
-    // With the loop locked: waits until `done` holds or the time is up.
-    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // With the loop locked: a ready context, connecting when needed.
-    bool EnsureContext();
-    bool ContextReady() const;
-    void DropContext();
+    bool EnsureContext() { return server->Ensure(ServerConnection::Retry::Now); }
+    bool ContextReady() const { return server->Ready(); }
     // With the loop locked: a new stream of that sample format on the context, or null.
     pa_stream* NewStream(const char* name, const StreamSpec& spec);
     // With the loop locked: waits until the stream is ready or has failed.
@@ -48,9 +29,8 @@ struct PulseBackend::Core : std::enable_shared_from_this<PulseBackend::Core> {
     void Post(std::function<void(IAudioListener&)> call);
     void SetListener(IAudioListener* listener);
 
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
-    std::string server;
+    std::shared_ptr<ServerConnection> server;
+    pa_threaded_mainloop* loop = nullptr;  // the connection's
 
 private:
     std::mutex m_listenerMutex;  // held while the listener is called

@@ -34,6 +34,10 @@ protected:
         : m_core(std::move(core)), m_spec(spec), m_token(token)
     {
     }
+    virtual ~PulseStream() = default;
+
+    // With the loop locked, when the stream broke off, before that is reported.
+    virtual void OnBrokenOff() {}
 
     // With the loop locked. Calls nothing back after it returns.
     void Disconnect()
@@ -55,6 +59,7 @@ protected:
         if (self->m_ready && !self->m_failed &&
             (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)) {
             self->m_failed = true;
+            self->OnBrokenOff();
             const StreamToken token = self->m_token;
             self->m_core->Post([token](IAudioListener& l) { l.OnStreamFailed(token); });
         }
@@ -215,7 +220,12 @@ public:
                             static_cast<std::uint32_t>(pa_usec_to_bytes(CAPTURE_FRAGMENT_US, &ss))};
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
                                                     (corked ? PA_STREAM_START_CORKED : 0));
-        if (pa_stream_connect_record(m_stream, nullptr, &attr, flags) < 0)
+        // The chosen input by name, so that nobody's default input decides
+        // what is recorded; without a choice the default, followed live.
+        const CaptureInput input = m_core->server->GetCaptureInput();
+        if (!input.port.empty()) SelectPort(input);
+        const char* device = input.source.empty() ? nullptr : input.source.c_str();
+        if (pa_stream_connect_record(m_stream, device, &attr, flags) < 0)
             return m_core->ContextReady() ? AudioStatus::StreamRefused : AudioStatus::NoServer;
         return Connected();
     }
@@ -231,34 +241,40 @@ public:
     }
 
 private:
-    // Everything readable is copied out at once, but the newest piece is
-    // dropped only on the next call: while one piece is held, the client
-    // library keeps the server's shared memory mapped instead of mapping it
-    // again for every piece.
+    // With the loop locked: the chosen port made the source's active one
+    // (a port is part of the device, not of the stream).
+    void SelectPort(const CaptureInput& input)
+    {
+        pa_context* context = m_core->server->Context();
+        if (!context) return;
+        m_core->server->WaitForOperations({pa_context_set_source_port_by_name(
+            context, input.source.c_str(), input.port.c_str(), nullptr, nullptr)});
+    }
+
+    // Everything readable is copied out and dropped at once. No piece is
+    // kept for the next call: a held piece stops the client library from
+    // tearing down a lost connection, and the loop would hang in it.
     static void OnRead(pa_stream* s, std::size_t, void* userdata)
     {
         auto* self = static_cast<PulseCapture*>(userdata);
         const void* data = nullptr;
         std::size_t bytes = 0;
-        while (pa_stream_peek(s, &data, &bytes) == 0 && bytes > 0) {
-            const std::size_t copied = std::exchange(self->m_heldCopied, 0);
-            if (copied < bytes) {
-                // A hole (no data) is silence of its length.
-                const auto* p = static_cast<const std::uint8_t*>(data);
-                if (p)
-                    self->m_pending.insert(self->m_pending.end(), p + copied, p + bytes);
-                else
-                    self->m_pending.insert(self->m_pending.end(), bytes - copied, 0);
-            }
-            if (pa_stream_readable_size(s) <= bytes) {
-                self->m_heldCopied = bytes;
-                break;
-            }
+        while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0) {
+            if (bytes == 0) break;  // nothing, and nothing to drop
+            // A hole (no data) is silence of its length.
+            const auto* p = static_cast<const std::uint8_t*>(data);
+            if (p)
+                self->m_pending.insert(self->m_pending.end(), p, p + bytes);
+            else
+                self->m_pending.insert(self->m_pending.end(), bytes, 0);
             pa_stream_drop(s);
         }
         const pa_sample_spec ss = SampleSpec(self->m_spec);
         if (self->m_pending.size() >= pa_usec_to_bytes(CAPTURE_HANDOFF_US, &ss)) self->HandOn();
     }
+
+    // What was captured until the stream broke off is kept.
+    void OnBrokenOff() override { HandOn(); }
 
     // With the loop locked: the whole frames gathered go to the listener.
     void HandOn()
@@ -274,7 +290,6 @@ private:
     }
 
     std::vector<std::uint8_t> m_pending;  // captured, not handed on yet
-    std::size_t m_heldCopied = 0;         // bytes of the held piece already copied
 };
 
 }  // namespace

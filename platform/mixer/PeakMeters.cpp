@@ -1,5 +1,7 @@
 #include "platform/mixer/PeakMeters.h"
 
+#include "platform/audio/ServerConnection.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,8 +53,7 @@ LONG PeakMeters::Read(const std::string& source)
 std::unique_ptr<PeakMeters::Stream> PeakMeters::OpenStream(const std::string& source)
 {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kPeaksPerSecond, 1};
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, "Peak meter");
+    pa_proplist* properties = audio::ServerConnection::StreamProperties("Peak meter");
     pa_stream* handle = pa_stream_new_with_proplist(m_context, "Peak meter", &spec, nullptr, properties);
     pa_proplist_free(properties);
     if (!handle) return nullptr;
@@ -75,22 +76,19 @@ std::unique_ptr<PeakMeters::Stream> PeakMeters::OpenStream(const std::string& so
     return stream;
 }
 
-// The newest piece is dropped only on the next call, after it was read:
-// while one piece is held, the client library keeps the server's shared
-// memory mapped instead of mapping it again for every peak.
+// Every piece is dropped as soon as it is read: a piece kept for the next
+// call would stop the client library from tearing down a lost connection.
 void PeakMeters::OnRead(pa_stream* handle, size_t, void* userdata)
 {
     auto& stream = *static_cast<Stream*>(userdata);
     const void* data = nullptr;
     size_t bytes = 0;
-    while (pa_stream_peek(handle, &data, &bytes) == 0 && bytes > 0) {
-        if (data && !stream.heldRead) {
+    while (pa_stream_readable_size(handle) > 0 && pa_stream_peek(handle, &data, &bytes) == 0 && bytes > 0) {
+        if (data) {
             const auto* samples = static_cast<const float*>(data);
             for (size_t i = 0; i < bytes / sizeof(float); ++i)
                 stream.pending = std::max(stream.pending, std::fabs(samples[i]));
         }
-        stream.heldRead = pa_stream_readable_size(handle) <= bytes;
-        if (stream.heldRead) return;
         pa_stream_drop(handle);
     }
 }
@@ -99,7 +97,7 @@ void PeakMeters::Close(Stream& stream)
 {
     if (!stream.stream) return;
     pa_stream_set_read_callback(stream.stream, nullptr, nullptr);
-    if (pa_stream_get_state(stream.stream) != PA_STREAM_UNCONNECTED) pa_stream_disconnect(stream.stream);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream.stream))) pa_stream_disconnect(stream.stream);
     pa_stream_unref(stream.stream);
     stream.stream = nullptr;
 }

@@ -34,7 +34,6 @@ private:
         float pending = -1.0f;  // highest peak since the last read, -1 for none
         float last = 0.0f;
         pa_usec_t lastRead = 0;
-        bool heldRead = false;  // the piece left undropped has been read
     };
 
     static void OnRead(pa_stream* stream, size_t bytes, void* userdata);

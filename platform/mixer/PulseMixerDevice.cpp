@@ -1,14 +1,15 @@
-// The sound server as a mixer device. A threaded main loop keeps a cache of
-// the server's outputs, inputs and defaults up to date from subscription
-// events and tells the mixer's receiver which controls changed. Mixer calls
-// come from other threads and hold the loop's lock while they read the cache.
+// The sound server as a mixer device. On the shared connection's loop, a
+// cache of the server's outputs, inputs and defaults is kept up to date from
+// subscription events, and the mixer's receiver is told which controls
+// changed. Mixer calls come from other threads and hold the loop's lock
+// while they read the cache.
 // It only ever writes what the user set (never raising a volume on its own),
 // throttles volume writes, and gives its streams no media role (a "phone"
 // role would make servers pause other players).
 #include "platform/mixer/PulseMixerDevice.h"
 
+#include "platform/audio/ServerConnection.h"
 #include "platform/mixer/PeakMeters.h"
-#include "platform/mixer/PulseConnection.h"
 #include "platform/mixer/ServerTopology.h"
 
 #include <pulse/pulseaudio.h>
@@ -22,9 +23,8 @@
 
 namespace {
 
-constexpr const char* kClientName = "Pelorand";
-constexpr pa_usec_t kConnectTimeout = 2000 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t kRequestTimeout = 2000 * PA_USEC_PER_MSEC;
+using audio::LoopLock;
+using audio::ServerConnection;
 // Volume writes while a slider is dragged reach the server at most this often.
 constexpr pa_usec_t kWriteInterval = 100 * PA_USEC_PER_MSEC;
 // How long reads keep returning our own last write after the server took it,
@@ -66,12 +66,6 @@ struct VolumeWrite {
     pa_time_event* timer = nullptr;
 };
 
-struct OperationResult {
-    pa_threaded_mainloop* loop = nullptr;
-    bool done = false;
-    bool success = false;
-};
-
 class PulseMixerDevice final : public IMixerDevice {
 public:
     explicit PulseMixerDevice(MixerNotice notice) : m_notice(std::move(notice)) {}
@@ -88,16 +82,19 @@ public:
 
 private:
     // Callbacks (loop thread, lock held).
-    static void OnSuccess(pa_context* context, int success, void* userdata);
     static void OnServerInfo(pa_context* context, const pa_server_info* info, void* userdata);
     static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* userdata);
     static void OnSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* userdata);
-    static void OnEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index, void* userdata);
+    void OnEvent(pa_subscription_event_type_t type, uint32_t index);
     static void OnWriteDone(pa_context* context, int success, void* userdata);
     static void OnWriteTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv, void* userdata);
 
-    // Lock held.
-    bool Ready() const { return m_pulse.Ready(); }
+    // Lock held. True with the server's state read on the connection's
+    // current context: after the server went away, the next call connects
+    // again (paced for the background reads) and reads it afresh.
+    bool Live(ServerConnection::Retry retry = ServerConnection::Retry::Paced);
+    bool Load();
+    void Forget();
     const ServerTopology& Topology();
     void Notify(DWORD controlId);
     void NotifyInputVolume(const std::string& source);
@@ -109,12 +106,17 @@ private:
     const SinkState* SinkNamed(const std::string& name) const;
     const SourceState* SourceNamed(const std::string& name) const;
 
-    PulseConnection m_pulse;  // first in, last out
+    std::shared_ptr<ServerConnection> m_server;  // first in, last out
     MixerNotice m_notice;
-    pa_threaded_mainloop* m_loop = nullptr;  // m_pulse's
-    pa_context* m_context = nullptr;
+    pa_threaded_mainloop* m_loop = nullptr;  // m_server's
+    pa_context* m_context = nullptr;         // the one the state was read on
+    std::uint64_t m_generation = 0;          // of that context; 0: nothing read
+    int m_events = 0;                        // our event handler's id
     std::unique_ptr<PeakMeters> m_peaks;
-    bool m_loaded = false;  // initial state read; notices from here on
+    bool m_metering = false;
+    bool m_loaded = false;      // state read; notices from here on
+    bool m_everLoaded = false;  // a later load tells that every value may have changed
+    bool m_chose = false;       // the input was chosen through this device
 
     std::string m_serverName;
     std::string m_defaultSink;
@@ -130,51 +132,85 @@ private:
 
 MMRESULT PulseMixerDevice::Connect()
 {
-    if (!m_pulse.Connect(kClientName, kConnectTimeout)) return MMSYSERR_BADDEVICEID;
-    m_loop = m_pulse.Loop();
-    m_context = m_pulse.Context();
-
+    m_server = ServerConnection::Shared();
+    m_loop = m_server->Loop();
+    if (!m_loop) return MMSYSERR_BADDEVICEID;
     LoopLock lock(m_loop);
-    m_peaks = std::make_unique<PeakMeters>(m_context, m_pulse.Api());
-    pa_context_set_subscribe_callback(m_context, &OnEvent, this);
-    const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
-                                                          PA_SUBSCRIPTION_MASK_SERVER);
-    const bool loaded = m_pulse.WaitForOperations({pa_context_subscribe(m_context, mask, nullptr, nullptr),
-                                                   pa_context_get_server_info(m_context, &OnServerInfo, this),
-                                                   pa_context_get_sink_info_list(m_context, &OnSinkInfo, this),
-                                                   pa_context_get_source_info_list(m_context, &OnSourceInfo, this)},
-                                                  kRequestTimeout);
-    if (!loaded || !Ready()) return MMSYSERR_BADDEVICEID;
-    m_loaded = true;
-    return MMSYSERR_NOERROR;
+    m_events = m_server->AddEventHandler([this](pa_subscription_event_type_t type, uint32_t index) {
+        OnEvent(type, index);
+    });
+    return Live(ServerConnection::Retry::Now) ? MMSYSERR_NOERROR : MMSYSERR_BADDEVICEID;
 }
 
 PulseMixerDevice::~PulseMixerDevice()
 {
     if (!m_loop) return;
     LoopLock lock(m_loop);
+    m_server->RemoveEventHandler(m_events);
     m_loaded = false;  // no more notices
-    if (Ready()) {
+    if (m_generation != 0 && m_server->Ready() && m_generation == m_server->Generation()) {
         // The user's last volume must not be lost to the throttle.
         for (auto& [key, write] : m_writes)
             if (write.pending) Send(write);
-        m_pulse.WaitUntil([this] {
-            return !Ready() || std::all_of(m_writes.begin(), m_writes.end(),
-                                           [](const auto& entry) { return entry.second.inFlight == 0; });
-        }, kRequestTimeout);
+        m_server->WaitUntil([this] {
+            return !m_server->Ready() || std::all_of(m_writes.begin(), m_writes.end(), [](const auto& entry) {
+                return entry.second.inFlight == 0;
+            });
+        });
     }
-    for (auto& [key, write] : m_writes)
-        if (write.timer) m_pulse.Api()->time_free(write.timer);
-    m_peaks.reset();  // every input this mixer opened is closed here
-    m_pulse.Disconnect();
+    Forget();  // every input this mixer opened is closed here
+    // The choice lasts as long as the mixer it was made on; the next one
+    // makes it again (or follows the default input).
+    if (m_chose) m_server->SetCaptureInput({});
 }
 
-void PulseMixerDevice::OnSuccess(pa_context*, int success, void* userdata)
+bool PulseMixerDevice::Live(ServerConnection::Retry retry)
 {
-    auto& result = *static_cast<OperationResult*>(userdata);
-    result.done = true;
-    result.success = success != 0;
-    pa_threaded_mainloop_signal(result.loop, 0);
+    if (m_generation != 0 && m_server->Ready() && m_generation == m_server->Generation()) return true;
+    if (m_generation != 0) Forget();
+    return m_server->Ensure(retry) && Load();
+}
+
+bool PulseMixerDevice::Load()
+{
+    m_context = m_server->Context();
+    m_peaks = std::make_unique<PeakMeters>(m_context, m_server->Api());
+    m_peaks->SetActive(m_metering);
+    m_generation = m_server->Generation();
+    const bool loaded = m_server->WaitForOperations({pa_context_get_server_info(m_context, &OnServerInfo, this),
+                                                     pa_context_get_sink_info_list(m_context, &OnSinkInfo, this),
+                                                     pa_context_get_source_info_list(m_context, &OnSourceInfo, this)});
+    if (!loaded || !m_server->Ready()) {
+        Forget();
+        return false;
+    }
+    m_loaded = true;
+    if (std::exchange(m_everLoaded, true)) {
+        // A new server: the controls show what it holds.
+        const ServerTopology& topology = Topology();
+        for (const auto& [id, target] : topology.targets)
+            if (target.role == ControlRole::OutputVolume || target.role == ControlRole::InputVolume) Notify(id);
+        Notify(topology.selectorId);
+    }
+    return true;
+}
+
+// What was read on a lost connection goes; so do the streams and writes made on it.
+void PulseMixerDevice::Forget()
+{
+    for (auto& [key, write] : m_writes)
+        if (write.timer) m_server->Api()->time_free(write.timer);
+    m_writes.clear();
+    m_peaks.reset();
+    m_loaded = false;
+    m_generation = 0;
+    m_context = nullptr;
+    m_serverName.clear();
+    m_defaultSink.clear();
+    m_defaultSource.clear();
+    m_sinks.clear();
+    m_sources.clear();
+    m_dirty = true;
 }
 
 // ---- the cache ------------------------------------------------------------
@@ -266,9 +302,12 @@ void PulseMixerDevice::OnSourceInfo(pa_context*, const pa_source_info* info, int
     if (selectionChanged && !state.info.isMonitor) self.Notify(self.Topology().selectorId);
 }
 
-void PulseMixerDevice::OnEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index, void* userdata)
+void PulseMixerDevice::OnEvent(pa_subscription_event_type_t type, uint32_t index)
 {
-    auto& self = *static_cast<PulseMixerDevice*>(userdata);
+    // Events of a context whose state was not read (yet) are no news.
+    if (m_generation == 0 || m_generation != m_server->Generation()) return;
+    auto& self = *this;
+    pa_context* context = m_context;
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     pa_operation* operation = nullptr;
@@ -357,7 +396,7 @@ const SourceState* PulseMixerDevice::SourceNamed(const std::string& name) const
 MMRESULT PulseMixerDevice::GetDevCaps(MIXERCAPSA& caps)
 {
     LoopLock lock(m_loop);
-    if (!Ready()) return MMSYSERR_NODRIVER;
+    if (!Live()) return MMSYSERR_NODRIVER;
     Topology().mixer.FillCaps(caps);
     return MMSYSERR_NOERROR;
 }
@@ -365,14 +404,14 @@ MMRESULT PulseMixerDevice::GetDevCaps(MIXERCAPSA& caps)
 MMRESULT PulseMixerDevice::GetLineInfo(MIXERLINEA& line, DWORD query)
 {
     LoopLock lock(m_loop);
-    if (!Ready()) return MMSYSERR_NODRIVER;
+    if (!Live()) return MMSYSERR_NODRIVER;
     return Topology().mixer.FillLineInfo(line, query);
 }
 
 MMRESULT PulseMixerDevice::GetLineControls(MIXERLINECONTROLSA& request, DWORD query)
 {
     LoopLock lock(m_loop);
-    if (!Ready()) return MMSYSERR_NODRIVER;
+    if (!Live()) return MMSYSERR_NODRIVER;
     return Topology().mixer.FillLineControls(request, query);
 }
 
@@ -395,7 +434,7 @@ DWORD PulseMixerDevice::ReadVolume(ControlRole role, const std::string& device)
 MMRESULT PulseMixerDevice::GetControlDetails(MIXERCONTROLDETAILS& details, DWORD query)
 {
     LoopLock lock(m_loop);
-    if (!Ready()) return MMSYSERR_NODRIVER;
+    if (!Live()) return MMSYSERR_NODRIVER;
     const ServerTopology& topology = Topology();
     const MixerControlDesc* control = nullptr;
     if (MMRESULT result = topology.mixer.CheckDetails(details, query, control); result != MMSYSERR_NOERROR)
@@ -416,13 +455,14 @@ MMRESULT PulseMixerDevice::GetControlDetails(MIXERCONTROLDETAILS& details, DWORD
         values[0] = static_cast<DWORD>(m_peaks->Read(target.device));
         break;
     case ControlRole::InputSelector: {
-        const SourceState* current = SourceNamed(m_defaultSource);
+        // Our own choice; without one, the server's default input.
+        const audio::CaptureInput& chosen = m_server->GetCaptureInput();
+        const std::string& source = chosen.source.empty() ? m_defaultSource : chosen.source;
+        const SourceState* current = SourceNamed(source);
+        const std::string port = !chosen.port.empty() ? chosen.port : current ? current->info.activePort : "";
         for (std::size_t i = 0; i < topology.inputs.size(); ++i) {
             const InputItem& item = topology.inputs[i];
-            values[i] = current && item.source == m_defaultSource &&
-                                (item.port.empty() || item.port == current->info.activePort)
-                            ? 1
-                            : 0;
+            values[i] = current && item.source == source && (item.port.empty() || item.port == port) ? 1 : 0;
         }
         break;
     }
@@ -433,7 +473,7 @@ MMRESULT PulseMixerDevice::GetControlDetails(MIXERCONTROLDETAILS& details, DWORD
 MMRESULT PulseMixerDevice::SetControlDetails(const MIXERCONTROLDETAILS& details)
 {
     LoopLock lock(m_loop);
-    if (!Ready()) return MMSYSERR_NODRIVER;
+    if (!Live()) return MMSYSERR_NODRIVER;
     const ServerTopology& topology = Topology();
     const MixerControlDesc* control = nullptr;
     if (MMRESULT result = topology.mixer.CheckDetails(details, MIXER_GETCONTROLDETAILSF_VALUE, control);
@@ -467,31 +507,26 @@ MMRESULT PulseMixerDevice::SetControlDetails(const MIXERCONTROLDETAILS& details)
 MMRESULT PulseMixerDevice::SetMetering(bool active)
 {
     LoopLock lock(m_loop);
-    if (!Ready()) return MMSYSERR_NODRIVER;
+    m_metering = active;  // kept for the next connection too
+    if (!Live()) return MMSYSERR_NODRIVER;
     m_peaks->SetActive(active);
     return MMSYSERR_NOERROR;
 }
 
 // ---- writes ---------------------------------------------------------------
 
+// The choice is Pelorand's own: the capture streams name the input, and
+// the server's default input stays what the user set for the desktop.
 MMRESULT PulseMixerDevice::Select(DWORD item)
 {
     const InputItem input = Topology().inputs.at(item);
-    OperationResult port{m_loop}, source{m_loop};
-    std::vector<pa_operation*> operations;
-    if (!input.port.empty())
-        operations.push_back(pa_context_set_source_port_by_name(m_context, input.source.c_str(), input.port.c_str(),
-                                                                &OnSuccess, &port));
-    else
-        port.done = port.success = true;
-    operations.push_back(pa_context_set_default_source(m_context, input.source.c_str(), &OnSuccess, &source));
-    if (!m_pulse.WaitForOperations(operations, kRequestTimeout) || !port.success || !source.success)
+    if (!input.port.empty() &&
+        !m_server->WaitForOperations({pa_context_set_source_port_by_name(m_context, input.source.c_str(),
+                                                                          input.port.c_str(), nullptr, nullptr)}))
         return MMSYSERR_ERROR;
-    // Read the result back, so that the values read next show the new choice.
-    m_pulse.WaitForOperations(
-        {pa_context_get_server_info(m_context, &OnServerInfo, this),
-         pa_context_get_source_info_by_name(m_context, input.source.c_str(), &OnSourceInfo, this)},
-        kRequestTimeout);
+    m_server->SetCaptureInput({input.source, input.port});
+    m_chose = true;
+    Notify(Topology().selectorId);
     return MMSYSERR_NOERROR;
 }
 
@@ -539,7 +574,7 @@ void PulseMixerDevice::OnWriteDone(pa_context*, int, void* userdata)
     auto& write = *static_cast<VolumeWrite*>(userdata);
     --write.inFlight;
     write.guardUntil = pa_rtclock_now() + kEchoGuard;
-    pa_threaded_mainloop_signal(write.owner->m_loop, 0);
+    write.owner->m_server->Signal();
 }
 
 void PulseMixerDevice::OnWriteTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* userdata)

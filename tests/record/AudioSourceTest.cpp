@@ -176,7 +176,7 @@ TEST_F(AudioSourceTest, OkSelectsTheInputStoresItAndRebindsTheRecordingColumn)
     RunAudioSource(session, [](CAudioSourceDlg& dialog) { Choose(dialog, "Line In"); });
 
     const DWORD line = lineIds.at("Line In");
-    EXPECT_EQ(Shell("pactl get-default-source"), "pel_line");
+    EXPECT_EQ(Shell("pactl get-default-source"), "pel_mic");   // the desktop's, left alone
     EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, -1), static_cast<int>(line));
     EXPECT_EQ(ViewTestAccess::SourceLine(*view), line);
     EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Line In");
@@ -190,7 +190,8 @@ TEST_F(AudioSourceTest, OkSelectsTheInputStoresItAndRebindsTheRecordingColumn)
     EXPECT_EQ(ServerVolume("source", "pel_mic"), 50000);
 
     // The stored choice comes up preselected, and after a restart it is
-    // recorded and shown again, whatever the desktop chose meanwhile.
+    // recorded and shown again, whatever the desktop chose meanwhile; the
+    // desktop's default input is never changed.
     const Shown again = RunAudioSource(session, [](CAudioSourceDlg&) {});
     EXPECT_EQ(again.selection, 1);
     Shell("pactl set-default-source pel_mic");
@@ -198,7 +199,7 @@ TEST_F(AudioSourceTest, OkSelectsTheInputStoresItAndRebindsTheRecordingColumn)
     Start();
     EXPECT_EQ(ViewTestAccess::SourceLine(*view), line);
     EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Line In");
-    EXPECT_EQ(Shell("pactl get-default-source"), "pel_line");
+    EXPECT_EQ(Shell("pactl get-default-source"), "pel_mic");
 }
 
 TEST_F(AudioSourceTest, CancelChangesNothing)

@@ -69,15 +69,18 @@ protected:
     CPelorandView* view = nullptr;
 };
 
-TEST_F(LevelControlsTest, WithoutAStoredSourceTheMicrophoneIsRecordedAndTheLabelsNameTheLines)
+TEST_F(LevelControlsTest, WithoutAStoredSourceTheDefaultInputIsFollowedAndTheLabelsNameTheLines)
 {
     Shell("pactl set-default-source pel_line");
     Shell("pactl set-source-volume pel_mic 40000");
     Start();
 
-    EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Microphone");
+    EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Line In");
     EXPECT_EQ(ViewTestAccess::OutName(*view)->GetLabelText(), "Wave");
-    EXPECT_EQ(Shell("pactl get-default-source"), "pel_mic");
+    EXPECT_EQ(Shell("pactl get-default-source"), "pel_line");   // the desktop's, left alone
+    // The desktop's settings choose another input: the column follows.
+    Shell("pactl set-default-source pel_mic");
+    EXPECT_TRUE(session.WaitFor([&] { return ViewTestAccess::InName(*view)->GetLabelText() == "Microphone"; }));
     EXPECT_TRUE(ViewTestAccess::InVolumeSlider(*view)->IsEnabled());
     EXPECT_TRUE(ViewTestAccess::OutVolumeSlider(*view)->IsEnabled());
     EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetMin(), 0);
@@ -284,7 +287,7 @@ TEST_F(ScriptedLevelsTest, PeakValuesShowAsTheirMagnitude)
     EXPECT_EQ(ViewTestAccess::InPeak(*view)->GetValue(), 500);
 }
 
-TEST_F(ScriptedLevelsTest, StartUpBindsTheStoredOrDefaultSourceAndSelectsIt)
+TEST_F(ScriptedLevelsTest, StartUpBindsTheStoredChoiceAndSelectsItOrFollowsTheSelectedInput)
 {
     struct Case {
         const char* name;
@@ -293,18 +296,24 @@ TEST_F(ScriptedLevelsTest, StartUpBindsTheStoredOrDefaultSourceAndSelectsIt)
         int stored;
         std::vector<DWORD> selectorBefore;
         const char* write;       // the selector write, or nullptr for none
-        bool recordingEnabled;
-        const char* label;
+        const char* label;       // "" for a disabled recording column
+        DWORD volume;            // the bound line's
+        bool meter;              // the line input has no meter of its own
     };
     const Case cases[] = {
-        {"default microphone, MUX", MIXERCONTROL_CONTROLTYPE_MUX, true, -1, {0, 1}, "set 0x00002001 ch 1 items 2: 1 0",
-         true, "Mic Long Name"},
+        {"nothing stored: the selected microphone", MIXERCONTROL_CONTROLTYPE_MUX, true, -1, {1, 0}, nullptr,
+         "Mic Long Name", 40000, true},
+        {"nothing stored: the selected line", MIXERCONTROL_CONTROLTYPE_MUX, true, -1, {0, 1}, nullptr, "Line In",
+         10000, false},
+        {"nothing stored or selected: the microphone", MIXERCONTROL_CONTROLTYPE_MUX, true, -1, {0, 0}, nullptr,
+         "Mic Long Name", 40000, true},
         {"stored line, MUX", MIXERCONTROL_CONTROLTYPE_MUX, true, kLineLine, {1, 0}, "set 0x00002001 ch 1 items 2: 0 1",
-         true, "Line In"},
+         "Line In", 10000, false},
         {"stored line, multiple-select keeps the microphone", MIXERCONTROL_CONTROLTYPE_MULTIPLESELECT, true,
-         kLineLine, {1, 0}, "set 0x00002001 ch 1 items 2: 1 1", true, "Line In"},
-        {"stored line that is gone", MIXERCONTROL_CONTROLTYPE_MUX, true, 0x999, {1, 0}, nullptr, false, ""},
-        {"no microphone and nothing stored", MIXERCONTROL_CONTROLTYPE_MUX, false, -1, {1}, nullptr, false, ""},
+         kLineLine, {1, 0}, "set 0x00002001 ch 1 items 2: 1 1", "Line In", 10000, false},
+        {"stored line that is gone", MIXERCONTROL_CONTROLTYPE_MUX, true, 0x999, {1, 0}, nullptr, "", 0, false},
+        {"no microphone and nothing stored: the line", MIXERCONTROL_CONTROLTYPE_MUX, false, -1, {1}, nullptr,
+         "Line In", 10000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,13 +329,13 @@ TEST_F(ScriptedLevelsTest, StartUpBindsTheStoredOrDefaultSourceAndSelectsIt)
         } else {
             for (const std::string& call : script.Calls()) EXPECT_NE(call.rfind("set 0x00002001", 0), 0u) << call;
         }
-        EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->IsEnabled(), c.recordingEnabled);
+        const bool recordingEnabled = *c.label != 0;
+        EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->IsEnabled(), recordingEnabled);
         EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), c.label);
-        if (c.recordingEnabled) {
-            EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 65535 - (c.stored == -1 ? 40000 : 10000));
+        if (recordingEnabled) {
+            EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 65535 - static_cast<int>(c.volume));
         }
-        // The line input has no meter of its own.
-        EXPECT_EQ(ViewTestAccess::InPeak(*view)->IsEnabled(), c.recordingEnabled && c.stored == -1);
+        EXPECT_EQ(ViewTestAccess::InPeak(*view)->IsEnabled(), c.meter);
         EXPECT_TRUE(ViewTestAccess::OutVolumeSlider(*view)->IsEnabled());
         EXPECT_EQ(ViewTestAccess::OutName(*view)->GetLabelText(), "Wave Vol");
         session.Stop();

@@ -198,27 +198,41 @@ TEST_F(PulseMixerTest, BothInputsAreSelectorItemsWithStableIds)
     for (int i = 0; i < 2; ++i) EXPECT_EQ(itemsAgain[i].dwParam1, items[i].dwParam1);
 }
 
-TEST_F(PulseMixerTest, SelectingAnItemMakesItTheDefaultInput)
+TEST_F(PulseMixerTest, TheSelectedItemIsOurOwnChoiceAndTheDefaultsStay)
 {
     const DWORD line = ItemIndex("Line In");
     const DWORD mic = ItemIndex("Microphone");
-    ASSERT_TRUE(m_mixer.SelectInput(m_selector, line));
-    EXPECT_EQ(Shell("pactl get-default-source"), "pel_line");
     std::vector<DWORD> values(2);
+
+    // Without a choice the selector shows the server's default input, live.
+    ASSERT_TRUE(m_mixer.GetItemValues(m_selector.dwControlID, values.data(), 2));
+    EXPECT_EQ(values[mic], 1u);
+    m_notices.Clear();
+    Shell("pactl set-default-source pel_line");
+    EXPECT_TRUE(m_notices.WaitFor(m_selector.dwControlID, 1000ms));
+    ASSERT_TRUE(m_mixer.GetItemValues(m_selector.dwControlID, values.data(), 2));
+    EXPECT_EQ(values[line], 1u);
+    Shell("pactl set-default-source pel_mic");
+    EXPECT_TRUE(WaitFor([&] { return Shell("pactl get-default-source") == "pel_mic"; }));
+
+    // A choice leaves the desktop's default input alone, and an outside
+    // change of the default does not move it.
+    ASSERT_TRUE(m_mixer.SelectInput(m_selector, line));
+    EXPECT_EQ(Shell("pactl get-default-source"), "pel_mic");
+    Shell("pactl set-default-source pel_line; pactl set-default-source pel_mic");
+    EXPECT_TRUE(WaitFor([&] { return Shell("pactl get-default-source") == "pel_mic"; }));
     ASSERT_TRUE(m_mixer.GetItemValues(m_selector.dwControlID, values.data(), 2));
     EXPECT_EQ(values[line], 1u);
     EXPECT_EQ(values[mic], 0u);
 
-    // Chosen elsewhere: reported and read back.
-    m_notices.Clear();
-    Shell("pactl set-default-source pel_mic");
-    EXPECT_TRUE(m_notices.WaitFor(m_selector.dwControlID, 200ms));
-    ASSERT_TRUE(m_mixer.GetItemValues(m_selector.dwControlID, values.data(), 2));
-    EXPECT_EQ(values[mic], 1u);
-
     // A MUX takes exactly one input.
     const DWORD both[2] = {1, 1};
     EXPECT_FALSE(m_mixer.SetItemValues(m_selector.dwControlID, both, 2));
+
+    // The choice ends with the mixer it was made on.
+    ASSERT_TRUE(m_mixer.Open(0, nullptr));
+    ASSERT_TRUE(m_mixer.GetItemValues(m_selector.dwControlID, values.data(), 2));
+    EXPECT_EQ(values[mic], 1u);
 }
 
 TEST_F(PulseMixerTest, VolumesGoBothWays)
