@@ -13,3 +13,7 @@ inline constexpr const char* kMsgRecordingPartKept =
     "\n\nThe recording is kept as far as it could be written while it ran.";
 inline constexpr const char* kMsgCannotDelete =
     "Sorry, couldn't delete the selected segment.\n\nMCI Error: ";
+// A recording that ended by itself (the sound server went away); what was
+// recorded until then is in the document.
+inline constexpr const char* kMsgRecordingBrokeOff =
+    "The recording stopped because the sound server went away.\n\nWhat was recorded until then is kept.";

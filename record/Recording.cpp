@@ -86,6 +86,7 @@ void CPelorandView::OnSoundRecord(wxCommandEvent&)
     doc->SetRecording(true);
     SetRecordingMeters(true);   // the input's meter shows what is recorded
     const int position = GetSliderPosition();
+    m_bRecordingBrokeOff = false;
     RecordJournal journal;
     const unsigned long error = RecordIntoFile(source, std::to_string(position), target, &journal);
 
@@ -125,6 +126,7 @@ void CPelorandView::OnSoundRecord(wxCommandEvent&)
     doc->ReplaceWorkFile(target, kStepRecord);
     ReloadSoundLength(false);
     doc->SetModifiedFlag(true);
+    if (m_bRecordingBrokeOff) AppMessageBox(kMsgRecordingBrokeOff, wxOK | wxICON_EXCLAMATION);
 }
 
 unsigned long CPelorandView::RecordIntoFile(std::string source, std::string position,
@@ -162,7 +164,12 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
     {
         ActiveEventLoop loop;
         while (IsPlayTimerRunning()) {
-            if (SendMci("status sndtemp mode", reply) != 0 || reply != MCI_MODE_RECORDING) break;
+            if (SendMci("status sndtemp mode", reply) != 0 || reply != MCI_MODE_RECORDING) {
+                // Not stopped by the user: the device lost its input (the
+                // sound server went away). What it holds is saved as usual.
+                m_bRecordingBrokeOff = true;
+                break;
+            }
             if (journal) journal->Write();
             PumpMessages();
             if (!IsPlayTimerRunning()) break;

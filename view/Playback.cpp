@@ -5,7 +5,9 @@
 #include "document/MainFrame.h"
 #include "document/PelorandDoc.h"
 #include "document/Profile.h"
+#include "document/UserPrompts.h"
 #include "platform/mci/Mci.h"
+#include "platform/mci/MciErrors.h"
 #include "res/Resource.h"
 #include "view/TimeText.h"
 #include "view/ViewHelpers.h"
@@ -64,11 +66,22 @@ void CPelorandView::OnSoundPlay(wxCommandEvent&)
     m_nDeviceID = 0;
     const std::string path = GetDocument() ? GetDocument()->GetWorkPath() : std::string();
     if (path.empty()) return;
-    if (SendMci("open " + MciQuotePath(path) + " type waveaudio alias snd", reply) != 0) return;
-    m_nDeviceID = ReplyNumber(reply);
-    SendMci("set snd time format milliseconds", reply);
-    SendMci("play snd from " + std::to_string(SliderPosition(m_sliderPosition)) + " notify", reply,
-            this);
+    unsigned long error = SendMci("open " + MciQuotePath(path) + " type waveaudio alias snd", reply);
+    if (error == 0) {
+        m_nDeviceID = ReplyNumber(reply);
+        SendMci("set snd time format milliseconds", reply);
+        error = SendMci("play snd from " + std::to_string(SliderPosition(m_sliderPosition)) + " notify", reply,
+                        this);
+    }
+    // Without a server nothing would be heard: the user is told, once for
+    // this Play.
+    if (error == MCIERR_NO_SOUND_SERVER) {
+        SendMci("close all", reply);
+        m_nDeviceID = 0;
+        AppMessageBox(wxString::FromUTF8(GetMciErrorText(error)), wxOK | wxICON_EXCLAMATION);
+        return;
+    }
+    if (m_nDeviceID == 0) return;
     StartPlayTimer();
 }
 
