@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private X display and sound
 # server, runs every test through CTest (also the core and platform tests
-# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short
-# fuzzing run of the file readers), installs the Debian package on a fresh
-# Debian 12 (as root; PEL_FRESH_INSTALL=0 skips that), and stops what it
-# started.
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# sound-server tests once more on PipeWire's server, and a short fuzzing run
+# of the file readers), installs the Debian package on a fresh Debian 12 (as
+# root; PEL_FRESH_INSTALL=0 skips that), and stops what it started. Each run
+# says which server it used; a failing run is named again at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -19,22 +20,36 @@ cmake --build build-asan -j "$jobs"
 
 source tests/env/private-session.sh
 trap stop_private_session EXIT
-start_private_session
 
 status=0
 passed=0 failed=0
-run_ctest() {               # run_ctest BUILD-DIR: one CTest run, counted
-    local log="$1/ctest-summary.log" total bad
-    ctest --test-dir "$1" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+run_ctest() {               # run_ctest BUILD-DIR WHAT [CTEST-ARGS...]: one CTest run, counted
+    local dir=$1 what=$2 log="$1/ctest-summary.log" total bad
+    shift 2
+    echo "=== $what"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     total=$(grep -oE 'tests failed out of [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)
     bad=$(grep -oE '[0-9]+ tests failed out of' "$log" | grep -oE '^[0-9]+' || echo 0)
     passed=$((passed + total - bad)) failed=$((failed + bad))
+    ((bad == 0)) || summary+=("$bad failed: $what")
     return "$rc"
 }
-run_ctest build || status=1
+summary=()
+
+export PEL_SOUND_SERVER=pulseaudio
+start_private_session
+run_ctest build "all tests, sound server PulseAudio" || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_ctest build-asan || status=1
+    run_ctest build-asan "sanitizer build, sound server PulseAudio" || status=1
+stop_private_session
+
+# The tests that talk to the sound server once more, on PipeWire's.
+export PEL_SOUND_SERVER=pipewire
+start_private_session
+run_ctest build "sound-server tests, sound server PipeWire" -L sound_server || status=1
+stop_private_session
+
 if [[ -x tests/fuzz/run.sh ]]; then
     if tests/fuzz/run.sh >build/fuzz.log 2>&1; then
         echo "fuzzing the file readers: no crash (log in build/fuzz.log)"
@@ -42,6 +57,7 @@ if [[ -x tests/fuzz/run.sh ]]; then
         tail -n 40 build/fuzz.log
         echo "fuzzing the file readers found a crash"
         status=1 failed=$((failed + 1))
+        summary+=("fuzzing found a crash")
     fi
 fi
 if [[ ${PEL_FRESH_INSTALL:-1} != 0 && $(id -u) -ne 0 ]]; then
@@ -56,7 +72,9 @@ elif [[ ${PEL_FRESH_INSTALL:-1} != 0 ]]; then
         tail -n 40 build/cpack.log build/fresh-install.log 2>/dev/null
         echo "the package did not install and run on a fresh Debian 12"
         status=1 failed=$((failed + 1))
+        summary+=("the package did not install on a fresh Debian 12")
     fi
 fi
+for line in "${summary[@]}"; do echo "$line"; done
 echo "tests: $passed passed, $failed failed"
 exit "$status"

@@ -1,7 +1,16 @@
 #include "tests/support/SoundServer.h"
 
+#include <signal.h>
+
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace test_support {
 
@@ -51,6 +60,68 @@ ServerState::~ServerState()
     Shell("pactl set-source-volume pel_mic " + std::to_string(m_mic));
     Shell("pactl set-source-volume pel_line " + std::to_string(m_line));
     Shell("pactl set-sink-volume pel_out " + std::to_string(m_out));
+}
+
+OwnSoundServer::OwnSoundServer()
+    : m_folder(MakeScratchFolder("own-server")),
+      m_address("unix:" + (m_folder / "runtime" / "pulse" / "native").string())
+{
+}
+
+OwnSoundServer::~OwnSoundServer()
+{
+    m_script.reset();
+    RemoveScratchFolder(m_folder);
+}
+
+bool OwnSoundServer::Start()
+{
+    m_script.reset();
+    std::filesystem::remove(m_folder / "ready");
+    m_script = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"bash", PEL_SOUND_SERVER_SCRIPT, m_folder.string()});
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(m_folder / "ready")) {
+        if (!m_script->Started() || std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream(m_folder / "server.pid") >> m_pid;
+    return m_pid > 0;
+}
+
+void OwnSoundServer::Kill(int signal)
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, signal);
+        // The script sees it end and stops the rest (PipeWire's other daemons).
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (::kill(m_pid, 0) == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    m_pid = -1;
+    m_script.reset();
+}
+
+std::string OwnSoundServer::Shell(const std::string& command) const
+{
+    return test_support::Shell("PULSE_SERVER='" + m_address + "' " + command);
+}
+
+ScopedServerAddress::ScopedServerAddress(const std::string& address)
+{
+    if (const char* was = std::getenv("PULSE_SERVER")) {
+        m_had = true;
+        m_previous = was;
+    }
+    setenv("PULSE_SERVER", address.c_str(), 1);
+}
+
+ScopedServerAddress::~ScopedServerAddress()
+{
+    if (m_had)
+        setenv("PULSE_SERVER", m_previous.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
 }
 
 }  // namespace test_support

@@ -13,13 +13,17 @@
 #include "platform/audio/PulseBackend.h"
 #include "platform/mci/MciEngine.h"
 #include "platform/mci/MciErrors.h"
+#include "platform/mixer/Mixer.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SoundServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test_support::ChildProcess;
+using test_support::OwnSoundServer;
+using test_support::ScopedServerAddress;
 
 constexpr double PI = 3.14159265358979323846;
 
@@ -211,33 +215,6 @@ TEST_F(SessionServer, RecordsAToneFromTheMicrophone)
     EXPECT_GT(best, 0.0) << "no stretch is dominated by the 1000 Hz tone";
 }
 
-// A server of our own, started and killed by the test.
-class OwnServer {
-public:
-    explicit OwnServer(const TempFolder& dir)
-        : m_socket(dir / "native"), m_address("unix:" + m_socket), m_log(dir / "pulse.log")
-    {
-    }
-    const std::string& Address() const { return m_address; }
-    bool Start()
-    {
-        m_daemon = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit=yes",
-            "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--enable-memfd=no",
-            "--log-target=file:" + m_log,
-            "-L", "module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0 socket=" + m_socket,
-            "-L", "module-null-sink sink_name=own_out"});
-        if (!m_daemon->Started()) return false;
-        audio::PulseBackend probe(m_address);
-        return PollUntil([&] { return probe.Connect() == audio::AudioStatus::Ok; }, 10s);
-    }
-    void Kill() { m_daemon.reset(); }
-
-private:
-    std::string m_socket, m_address, m_log;
-    std::unique_ptr<ChildProcess> m_daemon;
-};
-
 TEST(MissingServer, CommandsFailAndCapabilitiesAnswerFalse)
 {
     MciEngine engine(std::make_shared<audio::PulseBackend>("unix:/nonexistent/pel/native"));
@@ -280,7 +257,7 @@ TEST(MissingServer, TheProcessEngineFindsNoServerInPulseServer)
 TEST(VanishingServer, PlaybackFailsOnceAndTheServerIsFoundAgain)
 {
     TempFolder dir;
-    OwnServer server(dir);
+    OwnSoundServer server;
     if (!server.Start()) GTEST_SKIP() << "cannot start a sound server here";
     const std::string sound = dir / "long.wav";
     WriteWave(sound, WAVE_FORMAT_PCM, 8000, 1, PcmBytes(Tone(440, 5000)));
@@ -305,6 +282,89 @@ TEST(VanishingServer, PlaybackFailsOnceAndTheServerIsFoundAgain)
     EXPECT_EQ(engine.Send("play snd from 4900 notify", &reply, &log), 0u);
     EXPECT_EQ(engine.Send("close snd", &reply, nullptr), 0u);
     EXPECT_EQ(log.Take(), std::vector<unsigned>{MCI_NOTIFY_ABORTED});
+}
+
+// How long `call` took.
+template <typename F>
+std::chrono::milliseconds Took(F call)
+{
+    const auto start = Clock::now();
+    call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// The engine and the mixer on the program's one connection, the peak meters
+// on, while the server is killed idle, playing and recording: nothing waits
+// on the lost server, a recording keeps what it captured, and once a new
+// server runs the meters read again and Play plays.
+TEST(LostServer, NoCallWaitsAndMetersAndPlayComeBackOnANewServer)
+{
+    OwnSoundServer server;
+    if (!server.Start()) GTEST_SKIP() << "cannot start a sound server here";
+    const ScopedServerAddress address(server.Address());
+    TempFolder dir;
+    const std::string sound = dir / "long.wav";
+    WriteWave(sound, WAVE_FORMAT_PCM, 8000, 1, PcmBytes(Tone(440, 5000)));
+    const std::string open = "open " + MciQuotePath(sound) + " alias snd";
+
+    MciEngine engine(std::make_shared<audio::PulseBackend>());
+    CMixer mixer;
+    ASSERT_TRUE(mixer.Open(0, nullptr));
+    MIXERLINEA recording{}, microphone{};
+    MIXERCONTROLA peak{}, volume{};
+    ASSERT_TRUE(mixer.GetDestinationLine(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, &recording));
+    ASSERT_TRUE(mixer.GetSourceLine(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, &microphone, recording.dwDestination));
+    ASSERT_TRUE(mixer.GetLineControl(microphone.dwLineID, MIXERCONTROL_CONTROLTYPE_PEAKMETER, &peak));
+    ASSERT_TRUE(mixer.GetLineControl(microphone.dwLineID, MIXERCONTROL_CONTROLTYPE_VOLUME, &volume));
+    ASSERT_TRUE(mixer.SetMetering(TRUE));
+    auto meterStreams = [&] { return server.Shell("pactl list source-outputs | grep -c 'Peak meter'"); };
+
+    for (const std::string activity : {"idle", "play snd from 0 notify", "record snd from 0 overwrite notify"}) {
+        SCOPED_TRACE(activity);
+        NoticeLog log;
+        std::string reply;
+        ASSERT_EQ(engine.Send(open, &reply, nullptr), 0u);
+        if (activity != "idle") {
+            ASSERT_EQ(engine.Send(activity, &reply, &log), 0u);
+        }
+        DWORD value = 0;
+        ASSERT_TRUE(PollUntil([&] { return mixer.GetControlValue(peak.dwControlID, &value) && meterStreams() != "0"; }, 5s));
+        std::this_thread::sleep_for(500ms);
+
+        server.Kill();
+        auto slowest = 0ms;
+        if (activity != "idle") {
+            EXPECT_TRUE(log.WaitFor(1, 2s));
+            EXPECT_EQ(log.Take(), std::vector<unsigned>{MCI_NOTIFY_FAILURE});
+        }
+        for (int i = 0; i < 10; ++i) {
+            slowest = std::max({slowest, Took([&] { mixer.GetControlValue(peak.dwControlID, &value); }),
+                                Took([&] { mixer.SetControlValue(volume.dwControlID, 30000); }),
+                                Took([&] { mixer.SetMetering(i % 2 ? TRUE : FALSE); }),
+                                Took([&] { engine.Send("status snd position", &reply, nullptr); }),
+                                Took([&] { engine.Send("capability snd can play", &reply, nullptr); })});
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_LT(slowest, 2000ms);
+        mixer.SetMetering(TRUE);
+        EXPECT_EQ(engine.Send("status snd mode", &reply, nullptr), 0u);
+        EXPECT_EQ(reply, "stopped");
+        if (activity.rfind("record", 0) == 0) {
+            // What was captured until the server went away stays in the device.
+            EXPECT_EQ(engine.Send("status snd length", &reply, nullptr), 0u);
+            EXPECT_GE(std::atol(reply.c_str()), 300) << reply;
+        }
+        EXPECT_EQ(engine.Send("play snd from 0", &reply, nullptr), MCIERR_NO_SOUND_SERVER);
+        EXPECT_EQ(engine.Send("close snd", &reply, nullptr), 0u);
+
+        ASSERT_TRUE(server.Start());
+        EXPECT_TRUE(PollUntil([&] { return mixer.GetControlValue(peak.dwControlID, &value) && meterStreams() != "0"; }, 5s))
+            << "the meters came back";
+        ASSERT_EQ(engine.Send(open, &reply, nullptr), 0u);
+        EXPECT_EQ(engine.Send("play snd from 0 notify", &reply, &log), 0u);
+        EXPECT_EQ(engine.Send("close snd", &reply, nullptr), 0u);
+        EXPECT_EQ(log.Take(), std::vector<unsigned>{MCI_NOTIFY_ABORTED});
+    }
 }
 
 }  // namespace
