@@ -42,12 +42,7 @@ protected:
     // With the loop locked. Calls nothing back after it returns.
     void Disconnect()
     {
-        if (!m_stream) return;
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream))) pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
+        ServerConnection::CloseStream(m_stream);
         m_stream = nullptr;
     }
 

@@ -32,6 +32,23 @@ void OnOperationState(pa_operation*, void* userdata)
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
 }
 
+// The state callback of a stream closed while it was being made.
+void OnClosedStreamState(pa_stream* stream, void*)
+{
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(stream);  // ends in TERMINATED
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        break;
+    default:
+        break;
+    }
+}
+
 pa_usec_t Microseconds(std::chrono::milliseconds ms)
 {
     return static_cast<pa_usec_t>(std::max<std::chrono::milliseconds::rep>(ms.count(), 0)) * PA_USEC_PER_MSEC;
@@ -210,6 +227,21 @@ pa_proplist* ServerConnection::StreamProperties(const char* mediaName)
     // PulseAudio; PipeWire would otherwise sum them 3 dB louder and clip.
     pa_proplist_sets(props, "channelmix.normalize", "true");
     return props;
+}
+
+void ServerConnection::CloseStream(pa_stream* stream)
+{
+    if (!stream) return;
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    if (pa_stream_get_state(stream) == PA_STREAM_CREATING) {
+        // Our reference goes when it has ended (a lost connection ends it too).
+        pa_stream_set_state_callback(stream, OnClosedStreamState, nullptr);
+        return;
+    }
+    if (pa_stream_get_state(stream) == PA_STREAM_READY) pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
 }
 
 }  // namespace audio

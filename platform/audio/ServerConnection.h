@@ -103,6 +103,11 @@ public:
 
     // Properties every stream of ours carries (a proplist to free).
     static pa_proplist* StreamProperties(const char* mediaName);
+    // Disconnects and releases a stream of ours, its callbacks cleared. One
+    // still being made is disconnected once the server has made it: until
+    // then the client library cannot disconnect it, and it would stay open
+    // on the server for as long as the connection lives.
+    static void CloseStream(pa_stream* stream);
 
 private:
     static void OnContextState(pa_context* context, void* userdata);

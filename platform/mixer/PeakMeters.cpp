@@ -95,10 +95,7 @@ void PeakMeters::OnRead(pa_stream* handle, size_t, void* userdata)
 
 void PeakMeters::Close(Stream& stream)
 {
-    if (!stream.stream) return;
-    pa_stream_set_read_callback(stream.stream, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream.stream))) pa_stream_disconnect(stream.stream);
-    pa_stream_unref(stream.stream);
+    audio::ServerConnection::CloseStream(stream.stream);
     stream.stream = nullptr;
 }
 

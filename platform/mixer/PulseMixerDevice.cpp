@@ -95,6 +95,7 @@ private:
     bool Live(ServerConnection::Retry retry = ServerConnection::Retry::Paced);
     bool Load();
     void Forget();
+    void Track(pa_operation* operation);
     const ServerTopology& Topology();
     void Notify(DWORD controlId);
     void NotifyInputVolume(const std::string& source);
@@ -126,6 +127,9 @@ private:
     bool m_dirty = true;
     ServerTopology m_topology;
     std::map<std::string, VolumeWrite> m_writes;  // by "sink:" / "source:" + name
+    // Requests whose callbacks point at this device or its writes: cancelled
+    // when those go, or an answer would arrive at freed memory.
+    std::vector<pa_operation*> m_operations;
 };
 
 // ---- connection -----------------------------------------------------------
@@ -198,6 +202,11 @@ bool PulseMixerDevice::Load()
 // What was read on a lost connection goes; so do the streams and writes made on it.
 void PulseMixerDevice::Forget()
 {
+    for (pa_operation* operation : m_operations) {
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+    }
+    m_operations.clear();
     for (auto& [key, write] : m_writes)
         if (write.timer) m_server->Api()->time_free(write.timer);
     m_writes.clear();
@@ -211,6 +220,16 @@ void PulseMixerDevice::Forget()
     m_sinks.clear();
     m_sources.clear();
     m_dirty = true;
+}
+
+void PulseMixerDevice::Track(pa_operation* operation)
+{
+    std::erase_if(m_operations, [](pa_operation* o) {
+        if (pa_operation_get_state(o) == PA_OPERATION_RUNNING) return false;
+        pa_operation_unref(o);
+        return true;
+    });
+    if (operation) m_operations.push_back(operation);
 }
 
 // ---- the cache ------------------------------------------------------------
@@ -337,7 +356,7 @@ void PulseMixerDevice::OnEvent(pa_subscription_event_type_t type, uint32_t index
     default:
         break;
     }
-    if (operation) pa_operation_unref(operation);
+    Track(operation);
 }
 
 const ServerTopology& PulseMixerDevice::Topology()
@@ -565,7 +584,7 @@ void PulseMixerDevice::Send(VolumeWrite& write)
     write.sentAt = pa_rtclock_now();
     if (operation) {
         ++write.inFlight;
-        pa_operation_unref(operation);
+        Track(operation);
     }
 }
 

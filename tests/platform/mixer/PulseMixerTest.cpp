@@ -359,7 +359,9 @@ TEST_F(PulseMixerTest, PeakMetersReadTheLevelWhileMetering)
     m_mixer.GetControlValue(meter.dwControlID, &value);
     EXPECT_TRUE(WaitFor([] { return !OurSourceOutputs().empty(); }));
     ASSERT_TRUE(m_mixer.Open(0, nullptr));
-    EXPECT_TRUE(OurSourceOutputs().empty());
+    // The connection stays for the rest of the program, so the server drops
+    // the streams in its own time (PipeWire's a little later).
+    EXPECT_TRUE(WaitFor([] { return OurSourceOutputs().empty(); }));
 }
 
 TEST(PulseMixerOpen, FailsWithoutAServer)
