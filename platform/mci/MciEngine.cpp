@@ -118,7 +118,10 @@ MciEngine::Outcome MciEngine::Execute(const MciCommand& c, IMciNotifyReceiver* r
 MciEngine::Outcome MciEngine::Open(const MciCommand& c, std::string& reply)
 {
     if (Find(c.name)) return {MCIERR_ALIAS_IN_USE};
-    if (m_backend->Connect() != audio::AudioStatus::Ok) return {MCIERR_NO_SOUND_SERVER};
+    // A sound file is measured, cut and saved without a server (a recording
+    // cut off by a lost server must still show); playing and recording it
+    // look for one.
+    if (!c.path && m_backend->Connect() != audio::AudioStatus::Ok) return {MCIERR_NO_SOUND_SERVER};
     auto d = std::make_unique<Device>();
     if (c.path) {
         if (auto e = SoundData::Load(*c.path, d->sound)) return {e};
