@@ -30,7 +30,10 @@ start_private_xvfb() {
 }
 
 start_private_session() {
-    PEL_SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pel-session.XXXXXX")
+    # Under the caller's temporary folder, also for a second session after
+    # the first one (whose TMPDIR is gone).
+    : "${PEL_BASE_TMPDIR:=${TMPDIR:-/tmp}}"
+    PEL_SESSION_DIR=$(mktemp -d "$PEL_BASE_TMPDIR/pel-session.XXXXXX")
     export PEL_SESSION_DIR
     mkdir -p "$PEL_SESSION_DIR/home" "$PEL_SESSION_DIR/tmp"
     export HOME="$PEL_SESSION_DIR/home" TMPDIR="$PEL_SESSION_DIR/tmp"
