@@ -17,6 +17,7 @@
 #include "document/Profile.h"
 #include "tests/doubles/ScriptedMixer.h"
 #include "record/AudioSourceDlg.h"
+#include "tests/record/EditTestSupport.h"
 #include "res/Forms.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
@@ -200,6 +201,55 @@ TEST_F(AudioSourceTest, OkSelectsTheInputStoresItAndRebindsTheRecordingColumn)
     EXPECT_EQ(ViewTestAccess::SourceLine(*view), line);
     EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Line In");
     EXPECT_EQ(Shell("pactl get-default-source"), "pel_mic");
+}
+
+// Each input hears its own tone; Record takes the one Pelorand records from,
+// whatever the desktop's default input says.
+TEST_F(AudioSourceTest, RecordTakesTheChosenInputWhateverTheDesktopsDefaultInputIs)
+{
+    using namespace edit_test;
+    test_support::ChildProcess lineTone({"pacat", "--playback", "--device=pel_line_feed", "--format=s16le",
+                                         "--rate=8000", "--channels=1", "--raw", "--latency-msec=20",
+                                         WriteFedTone().string()});
+    test_support::ChildProcess micTone(
+        {"paplay", "--device=pel_mic_feed", gui::WriteToneWave(gui::MakeFolder("tones") / "mic.wav", 60.0).string()});
+    ASSERT_TRUE(lineTone.Started() && micTone.Started());
+    struct Row {
+        const char* name;
+        const char* chosen;    // in the dialog, or nullptr
+        const char* outside;   // what the desktop's settings do then
+        const char* defaultAfter;
+        const char* label;     // the recording column's
+        double heardHz, otherHz;
+    };
+    const Row rows[] = {
+        {"the line chosen, the default input changed meanwhile", "Line In",
+         "pactl set-default-source pel_line; pactl set-default-source pel_mic", "pel_mic", "Line In", kFedToneHz,
+         kOldToneHz},
+        {"the microphone chosen, the line made the default", "Microphone", "pactl set-default-source pel_line",
+         "pel_line", "Microphone", kOldToneHz, kFedToneHz},
+        {"nothing chosen: the default input, followed", nullptr, "pactl set-default-source pel_line", "pel_line",
+         "Line In", kFedToneHz, kOldToneHz},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        session.Stop();
+        gui::RemoveProfile();
+        Shell("pactl set-default-source pel_mic");
+        ASSERT_TRUE(session.WaitFor([] { return Shell("pactl get-default-source") == "pel_mic"; }));
+        Start();
+        if (row.chosen) RunAudioSource(session, [&](CAudioSourceDlg& dialog) { Choose(dialog, row.chosen); });
+        Shell(row.outside);
+        ASSERT_TRUE(session.WaitFor([&] { return Shell("pactl get-default-source") == row.defaultAfter; }));
+        EXPECT_TRUE(session.WaitFor([&] { return ViewTestAccess::InName(*view)->GetLabelText() == row.label; }, 3s));
+
+        RecordFor(session, 1500);
+        const Wave wave = ReadWave(session.Doc()->m_strWorkFile);
+        EXPECT_GE(wave.LengthMs(), 1500);
+        EXPECT_GE(ShareDominatedBy(wave.samples, 300, 1400, row.heardHz, row.otherHz), 0.8);
+        EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), row.label);
+        session.Doc()->Modify(false);
+    }
 }
 
 TEST_F(AudioSourceTest, CancelChangesNothing)

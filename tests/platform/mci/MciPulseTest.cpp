@@ -215,6 +215,42 @@ TEST_F(SessionServer, RecordsAToneFromTheMicrophone)
     EXPECT_GT(best, 0.0) << "no stretch is dominated by the 1000 Hz tone";
 }
 
+// The microphone is fed in stereo with equal channels; a mono recording of
+// it keeps the input's level (PipeWire would sum the channels 3 dB louder
+// and clip a loud input).
+TEST_F(SessionServer, AMonoRecordingOfAnInputWithEqualChannelsKeepsItsLevel)
+{
+    const test_support::ServerState restore;
+    test_support::Shell("pactl set-source-volume pel_mic 65536");
+    constexpr double amplitude = 0.9 * 32767;
+    const std::string tone = m_dir / "loud.wav";
+    WriteWave(tone, WAVE_FORMAT_PCM, 8000, 1, PcmBytes(Tone(1000, 6000, 8000, amplitude)));
+    const std::string target = m_dir / "recorded.wav";
+
+    ChildProcess feed({"paplay", "--device=pel_mic_feed", tone});
+    ASSERT_TRUE(feed.Started());
+    std::this_thread::sleep_for(300ms);
+    Ask("open waveaudio alias rec");
+    Ask("record rec from 0 overwrite");
+    ASSERT_TRUE(PollUntil([&] { return Position("rec") >= 2000; }, 15s));
+    Ask("stop rec");
+    feed.Stop(SIGTERM);
+    Ask("save rec " + MciQuotePath(target));
+
+    const Samples s = PcmSamples(ReadWave(target).data);
+    ASSERT_GE(s.size(), 16000u);
+    // A second from the middle of it.
+    double sum = 0;
+    int loudest = 0;
+    for (std::size_t i = 4000; i < 12000; ++i) {
+        sum += static_cast<double>(s[i]) * s[i];
+        loudest = std::max(loudest, std::abs(static_cast<int>(s[i])));
+    }
+    const double levelDb = 20 * std::log10(std::sqrt(sum / 8000) / (amplitude / std::sqrt(2.0)));
+    EXPECT_LT(std::abs(levelDb), 1.0) << levelDb << " dB from the input";
+    EXPECT_LT(loudest, 32767) << "clipped";
+}
+
 TEST(MissingServer, CommandsFailAndCapabilitiesAnswerFalse)
 {
     MciEngine engine(std::make_shared<audio::PulseBackend>("unix:/nonexistent/pel/native"));
