@@ -30,10 +30,8 @@ start_private_xvfb() {
 }
 
 start_private_session() {
-    # Under the caller's temporary folder, also for a second session after
-    # the first one (whose TMPDIR is gone).
-    : "${PEL_BASE_TMPDIR:=${TMPDIR:-/tmp}}"
-    PEL_SESSION_DIR=$(mktemp -d "$PEL_BASE_TMPDIR/pel-session.XXXXXX")
+    pel_save_env
+    PEL_SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pel-session.XXXXXX")
     export PEL_SESSION_DIR
     mkdir -p "$PEL_SESSION_DIR/home" "$PEL_SESSION_DIR/tmp"
     export HOME="$PEL_SESSION_DIR/home" TMPDIR="$PEL_SESSION_DIR/tmp"
@@ -48,4 +46,24 @@ stop_private_session() {
     pel_stop_sound_server
     [[ -n "${PEL_SESSION_DIR:-}" && -d "$PEL_SESSION_DIR" ]] && rm -rf "$PEL_SESSION_DIR"
     PEL_SESSION_DIR=""
+    pel_restore_env
+}
+
+# What a session changes in the environment is put back when it stops, so
+# that what runs after it (another session, packaging) does not use its
+# removed folders.
+PEL_SAVED_ENV=()
+pel_save_env() {
+    local name
+    PEL_SAVED_ENV=()
+    for name in HOME TMPDIR XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME DISPLAY PULSE_SERVER NO_AT_BRIDGE GTK_A11Y; do
+        if [[ -v $name ]]; then PEL_SAVED_ENV+=("$name=${!name}"); else PEL_SAVED_ENV+=("$name"); fi
+    done
+}
+pel_restore_env() {
+    local entry
+    for entry in "${PEL_SAVED_ENV[@]}"; do
+        if [[ $entry == *=* ]]; then export "${entry%%=*}=${entry#*=}"; else unset "$entry"; fi
+    done
+    PEL_SAVED_ENV=()
 }
