@@ -1,11 +1,13 @@
-// The window on a sound server that is killed (by its process id) while the
-// window is active and its meters run: idle, playing and recording. The
+// The window on a sound server that is killed or told to end (by its process
+// id) while the window is active and its meters run: idle, playing and
+// recording. The
 // window never waits on the lost server, a recording keeps what it captured
 // and says so, Play says once that no server can be reached, and on a new
 // server the meters, the sliders and Play come back without a restart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <chrono>
 #include <optional>
@@ -108,10 +110,13 @@ TEST_F(LostServerTest, KilledIdlePlayingOrRecordingTheWindowGoesOnAndEverythingC
     struct Row {
         const char* name;
         Activity activity;
+        int signal;   // a crash, or a server told to end
     };
     const fs::path user = gui::WriteToneWave(gui::MakeFolder("files") / "ten seconds.wav", 10.0);
-    for (const Row& row : {Row{"idle", Activity::Idle}, Row{"playing", Activity::Playing},
-                           Row{"recording", Activity::Recording}}) {
+    for (const Row& row : {Row{"idle", Activity::Idle, SIGKILL}, Row{"playing", Activity::Playing, SIGKILL},
+                           Row{"playing, told to end", Activity::Playing, SIGTERM},
+                           Row{"recording", Activity::Recording, SIGKILL},
+                           Row{"recording, told to end", Activity::Recording, SIGTERM}}) {
         SCOPED_TRACE(row.name);
         Start();
         if (HasFatalFailure()) return;
@@ -135,7 +140,7 @@ TEST_F(LostServerTest, KilledIdlePlayingOrRecordingTheWindowGoesOnAndEverythingC
                 if (!killed && AskNumber("status sndtemp position") >= 1000) {
                     killed = true;
                     feed.reset();
-                    server.Kill();
+                    server.Kill(row.signal);
                     killedAt = Clock::now();
                     watch.Pass();
                 }
@@ -164,7 +169,7 @@ TEST_F(LostServerTest, KilledIdlePlayingOrRecordingTheWindowGoesOnAndEverythingC
                 ASSERT_TRUE(session.WaitFor([] { return AskNumber("status snd position") >= 500; }));
             }
             ASSERT_TRUE(MetersOnServer());
-            server.Kill();
+            server.Kill(row.signal);
         }
         stall = std::max(stall, RunFor(1500ms));
         EXPECT_LT(stall, kLongestStall) << "the window waited on the lost server";
