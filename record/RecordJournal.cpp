@@ -16,18 +16,30 @@ namespace {
 
 constexpr auto kInterval = std::chrono::seconds(1);
 
-std::uint64_t BytesPerFrame(int tag) { return tag == WAVE_FORMAT_PCM ? 2 : 1; }
+void PutLe(std::uint8_t* p, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
 
 }  // namespace
 
+std::uint64_t RecordJournal::BytesPerFrame() const
+{
+    return (m_tag == WAVE_FORMAT_PCM ? 2u : 1u) * m_channels;
+}
+
 bool RecordJournal::Start(const std::string& alias, const std::string& source, const std::string& target,
-                          int tag, std::uint64_t from)
+                          int tag, std::uint64_t fromMs)
 {
     m_active = false;
     MciSoundFrames state;
-    if (MciReadFrames(alias, 0, 0, state) != 0 || state.channels != 1 || state.framesPerSecond != 8000)
+    if (MciReadFrames(alias, 0, 0, state) != 0 || state.channels == 0 || state.framesPerSecond == 0) return false;
+    // Linear sound is only ever the standard shape; G.711 may be any.
+    if (tag == WAVE_FORMAT_PCM ? (state.channels != 1 || state.framesPerSecond != 8000)
+                               : (tag != WAVE_FORMAT_ALAW && tag != WAVE_FORMAT_MULAW))
         return false;
-    if (tag != WAVE_FORMAT_PCM && tag != WAVE_FORMAT_ALAW && tag != WAVE_FORMAT_MULAW) return false;
+    m_channels = state.channels;
+    m_rate = state.framesPerSecond;
     m_fd = posixio::UniqueFd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
     if (!m_fd) return false;
     m_alias = alias;
@@ -41,8 +53,8 @@ bool RecordJournal::Start(const std::string& alias, const std::string& source, c
     const std::size_t size = data ? data->size() : 0;
     if (size > 0 && !posixio::WriteAllAt(m_fd.get(), data->data(), size, waveio::kHeaderSize)) return false;
     m_frames = 0;
-    if (!WriteHeader(size / BytesPerFrame(tag))) return false;
-    m_from = std::min<std::uint64_t>(from, m_frames);
+    if (!WriteHeader(size / BytesPerFrame())) return false;
+    m_from = std::min<std::uint64_t>(fromMs * m_rate / 1000, m_frames);
     m_written = m_from;
     m_last = std::chrono::steady_clock::now();
     m_active = true;
@@ -51,13 +63,22 @@ bool RecordJournal::Start(const std::string& alias, const std::string& source, c
 
 bool RecordJournal::WriteHeader(std::uint64_t frames)
 {
-    const std::uint64_t bytes = frames * BytesPerFrame(m_tag);
+    const std::uint64_t bytes = frames * BytesPerFrame();
     if (!waveio::FitsInWaveFile(bytes)) return false;
     if (bytes % 2 == 1) {
         const std::uint8_t pad = 0;
         if (!posixio::WriteAllAt(m_fd.get(), &pad, 1, waveio::kHeaderSize + bytes)) return false;
     }
-    const auto header = waveio::MakeHeader(m_tag, bytes);
+    auto header = waveio::MakeHeader(m_tag, bytes);
+    if (m_channels != 1 || m_rate != 8000) {
+        // Another shape of G.711: its own format record and frame count in
+        // the standard layout (format record at 20, "fact" count at 46).
+        PutLe(header.data() + 22, m_channels, 2);
+        PutLe(header.data() + 24, m_rate, 4);
+        PutLe(header.data() + 28, m_rate * m_channels, 4);
+        PutLe(header.data() + 32, m_channels, 2);
+        PutLe(header.data() + 46, static_cast<std::uint32_t>(frames), 4);
+    }
     if (!posixio::WriteAllAt(m_fd.get(), header.data(), header.size(), 0)) return false;
     m_frames = frames;
     return true;
@@ -75,7 +96,7 @@ void RecordJournal::Write(bool now)
     if (MciReadFrames(m_alias, m_written, state.recordingAt, frames) != 0 || frames.samples.empty()) return;
 
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(frames.samples.size() * BytesPerFrame(m_tag));
+    bytes.reserve(frames.samples.size() * (m_tag == WAVE_FORMAT_PCM ? 2 : 1));
     for (const std::int16_t s : frames.samples) {
         if (m_tag == WAVE_FORMAT_PCM) {
             bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
@@ -84,9 +105,9 @@ void RecordJournal::Write(bool now)
             bytes.push_back(m_tag == WAVE_FORMAT_ALAW ? LinearToALaw(s) : LinearToMuLaw(s));
         }
     }
-    const std::uint64_t at = waveio::kHeaderSize + m_written * BytesPerFrame(m_tag);
+    const std::uint64_t at = waveio::kHeaderSize + m_written * BytesPerFrame();
     if (!posixio::WriteAllAt(m_fd.get(), bytes.data(), bytes.size(), at)) return;   // tried again later
-    const std::uint64_t end = m_written + frames.samples.size();
+    const std::uint64_t end = m_written + frames.samples.size() / m_channels;
     if (end > m_frames && !WriteHeader(end)) return;
     m_written = end;
 }

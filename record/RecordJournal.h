@@ -2,9 +2,8 @@
 // A recording written into its target file while it is captured, so that a
 // crash or a kill loses at most about the last second of it: the file is at
 // every moment a complete wave file of the sound as far as it was written
-// (the data first, then the header that counts it). Used for the standard
-// mono 8000 Hz codings only; for other shapes the journal stays inactive
-// and the recording is written only when it ends.
+// (the data first, then the header that counts it), in the coding and shape
+// of the device's sound.
 
 #include <chrono>
 #include <cstdint>
@@ -16,10 +15,9 @@ class RecordJournal {
 public:
     // Begins `target` (an existing private file) with the sound of `source`
     // in the coding `tag`, for the device `alias` recording over it from
-    // frame `from`. False (and inactive) when the shape is not a standard
-    // one or the file cannot be written.
+    // `fromMs`. False (and inactive) when the file cannot be written.
     bool Start(const std::string& alias, const std::string& source, const std::string& target, int tag,
-               std::uint64_t from);
+               std::uint64_t fromMs);
     // Writes what was captured since the last write, at most once per
     // second unless `now`. A write that fails (a full disk) leaves the file
     // as complete as it was; a later one tries again.
@@ -33,10 +31,13 @@ public:
 
 private:
     bool WriteHeader(std::uint64_t frames);
+    std::uint64_t BytesPerFrame() const;
 
     std::string m_alias;
     posixio::UniqueFd m_fd;
     int m_tag = 0;
+    unsigned m_channels = 1;
+    std::uint32_t m_rate = 8000;
     bool m_active = false;
     std::uint64_t m_from = 0;      // first recorded frame
     std::uint64_t m_written = 0;   // frames up to here are in the file

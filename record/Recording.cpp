@@ -154,8 +154,8 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
     // The target is written as the sound comes in, and named as the work
     // to recover, so that a crash loses at most about a second of it.
     CPelorandDoc* doc = GetDocument();
-    const std::uint64_t from = static_cast<std::uint64_t>(std::max(0L, std::atol(position.c_str()))) * 8;
-    if (journal && doc && journal->Start("sndtemp", source, target, doc->m_wfx.wFormatTag, from))
+    const auto fromMs = static_cast<std::uint64_t>(std::max(0L, std::atol(position.c_str())));
+    if (journal && doc && journal->Start("sndtemp", source, target, doc->m_wfx.wFormatTag, fromMs))
         doc->SetRecordingFile(target);
 
     // Each pass asks the device and lets the user interface run; Stop ends

@@ -208,14 +208,23 @@ TEST_F(RecoveryTest, AnEditEndedBySignalOrKillIsOfferedAtTheNextStart)
 TEST_F(RecoveryTest, ARecordingEndedBySignalIsKeptAndAKilledOneLosesAtMostASecond)
 {
     ToneFeed feed;   // fed from here, so that nothing outlives the killed child
-    for (const int signo : {SIGTERM, SIGKILL}) {
-        SCOPED_TRACE(strsignal(signo));
+    // A G.711 sound of another shape is written as it is captured too.
+    const fs::path stereo = gui::WriteToneWave(dir / "stereo.wav", 2.0, WAVE_FORMAT_ALAW, 16000, 2);
+    const std::string stereoBytes = gui::ReadBytes(stereo);
+    struct Case {
+        int signo;
+        fs::path file;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{SIGTERM, user, userBytes}, Case{SIGKILL, user, userBytes},
+                          Case{SIGKILL, stereo, stereoBytes}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signo)) + " " + c.file.filename().string());
         fs::remove(dir / "ready");
-        Child child(dir, "record", user);
+        Child child(dir, "record", c.file);
         ASSERT_TRUE(WaitForFile(dir / "ready"));
         std::this_thread::sleep_for(2500ms);
-        const int status = child.End(signo);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << status;
+        const int status = child.End(c.signo);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo) << status;
 
         session.prompts.Clear();
         session.prompts.messageAnswers.push_back(wxYES);
@@ -224,15 +233,22 @@ TEST_F(RecoveryTest, ARecordingEndedBySignalIsKeptAndAKilledOneLosesAtMostASecon
         // A stopped recording became the document's sound; a killed one is
         // still the recording.
         EXPECT_EQ(session.prompts.messages[0].text,
-                  wxString::Format(signo == SIGKILL ? kMsgRecoverRecording : kMsgRecoverSound, user.string()));
+                  wxString::Format(c.signo == SIGKILL ? kMsgRecoverRecording : kMsgRecoverSound, c.file.string()));
         EXPECT_TRUE(session.Doc()->IsModified());
-        EXPECT_EQ(session.Doc()->GetPathName(), user.string());
+        EXPECT_EQ(session.Doc()->GetPathName(), c.file.string());
         // Recorded over the tone from its start for 2.5 s or more: at least
-        // the first 1.4 s hold the fed tone.
+        // the first 1.4 s hold the fed tone (the left channel, at 8000 Hz).
         const Wave wave = ReadWave(session.Doc()->GetWorkPath());
-        EXPECT_GE(wave.LengthMs(), 1990);
-        EXPECT_GT(ShareDominatedBy(wave.samples, 100, 1400, kFedToneHz, kOldToneHz), 0.8);
-        EXPECT_EQ(gui::ReadBytes(user), userBytes);
+        WAVEFORMATEX original{};
+        ASSERT_NE(ReadWaveFormat(c.file.string(), &original), 0);
+        EXPECT_EQ(wave.format.nChannels, original.nChannels);
+        EXPECT_EQ(wave.format.nSamplesPerSec, original.nSamplesPerSec);
+        const std::size_t step = original.nChannels * (original.nSamplesPerSec / kRate);
+        std::vector<std::int16_t> left;
+        for (std::size_t i = 0; i < wave.samples.size(); i += step) left.push_back(wave.samples[i]);
+        EXPECT_GE(left.size() * 1000 / kRate, 1990u);
+        EXPECT_GT(ShareDominatedBy(left, 100, 1400, kFedToneHz, kOldToneHz), 0.8);
+        EXPECT_EQ(gui::ReadBytes(c.file), c.bytes);
         session.Stop();
         EXPECT_TRUE(ProgramFiles(dir / "tmp").empty());
     }
