@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/panel.h>
 #include <wx/print.h>
@@ -17,6 +19,7 @@
 #include "res/DialogBuilder.h"
 #include "res/Forms.h"
 #include "res/Resource.h"
+#include "view/FormFit.h"
 #include "view/ViewEvents.h"
 
 wxDEFINE_EVENT(EVT_MCI_NOTIFY, wxThreadEvent);
@@ -162,8 +165,15 @@ void CPelorandView::CreateForm(wxWindow* parent)
     const DialogTemplate* form = FindDialogTemplate(IDD_PELORAND_FORM);
     if (!form) return;
     m_form = new CSoundForm(parent, this);
-    m_form->SetClientSize(m_form->ConvertDialogToPixels(wxSize(form->cx, form->cy)));
-    for (const ControlTemplate& control : form->controls) CreateTemplateControl(m_form, control);
+    m_formSize = m_form->ConvertDialogToPixels(wxSize(form->cx, form->cy));
+    std::vector<wxWindow*> controls;
+    std::size_t slider = 0;
+    for (const ControlTemplate& control : form->controls) {
+        if (control.id == IDC_SLIDER_POSITION) slider = controls.size();
+        controls.push_back(CreateTemplateControl(m_form, control));
+    }
+    FitFormToScreen(parent, controls, slider);
+    m_form->SetClientSize(m_formSize);
 
     m_sliderOutVolume = FindControl<wxSlider>(m_form, IDC_SLIDER_OUT_VOLUME);
     m_sliderInVolume = FindControl<wxSlider>(m_form, IDC_SLIDER_IN_VOLUME);
@@ -185,6 +195,25 @@ void CPelorandView::CreateForm(wxWindow* parent)
     }
 }
 
+// Never wider than the screen's work area leaves for the frame's client area.
+void CPelorandView::FitFormToScreen(wxWindow* frame, const std::vector<wxWindow*>& controls, std::size_t slider)
+{
+    const int display = wxDisplay::GetFromWindow(frame);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : static_cast<unsigned>(display)).GetClientArea();
+    const int room = area.width - (frame->GetSize().x - frame->GetClientSize().x);
+    std::vector<FormSpan> spans;
+    for (wxWindow* control : controls)
+        spans.push_back(control ? FormSpan{control->GetPosition().x, control->GetSize().x} : FormSpan{0, 0});
+    const int width = FitFormWidth(spans, m_formSize.x, room, slider);
+    if (width == m_formSize.x) return;
+    m_formSize.x = width;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (!controls[i]) continue;
+        const wxRect r = controls[i]->GetRect();
+        controls[i]->SetSize(spans[i].x, r.y, spans[i].width, r.height);
+    }
+}
+
 void CPelorandView::OnInitialUpdate()
 {
     OnUpdate(nullptr, nullptr);
@@ -193,7 +222,7 @@ void CPelorandView::OnInitialUpdate()
     const DialogTemplate* form = FindDialogTemplate(IDD_PELORAND_FORM);
     if (frame && m_form && form) {
         frame->Layout();
-        frame->ResizeToFit(m_form->ConvertDialogToPixels(wxSize(form->cx, form->cy)));
+        frame->ResizeToFit(m_formSize);
         frame->Layout();
     }
 

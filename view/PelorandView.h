@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <wx/docview.h>
 #include <wx/gauge.h>
@@ -200,6 +201,7 @@ private:
     void OnWaveformSeekEnd() override;
     WaveformPosition GetWaveformPosition() override;
     void CreateForm(wxWindow* parent);
+    void FitFormToScreen(wxWindow* frame, const std::vector<wxWindow*>& controls, std::size_t slider);
     // Slider and position pane back at 0 (view/Playback.cpp).
     void ShowStart();
     // The slider's range to the length, without enabling it.
@@ -251,6 +253,7 @@ private:
     wxTimer m_meterTimer;
 
     wxWeakRef<wxWindow> m_form;
+    wxSize m_formSize;   // in pixels, within the screen's room
 
     wxDECLARE_DYNAMIC_CLASS(CPelorandView);
     wxDECLARE_EVENT_TABLE();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <wx/app.h>
@@ -29,6 +30,13 @@ void MakePrivateFolders()
     setenv("XDG_CONFIG_HOME", (g_testFolder / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (g_testFolder / "data").c_str(), 1);
     setenv("TMPDIR", (g_testFolder / "tmp").c_str(), 1);
+    // A test program that sets PEL_TEST_GTK_FONT before main (from a static
+    // initialiser) runs under that desktop font, as a user's settings give it.
+    if (const char* font = std::getenv("PEL_TEST_GTK_FONT"); font && *font) {
+        std::filesystem::create_directories(g_testFolder / "config" / "gtk-3.0");
+        std::ofstream(g_testFolder / "config" / "gtk-3.0" / "settings.ini")
+            << "[Settings]\ngtk-font-name=" << font << "\n";
+    }
 }
 
 bool OnlyListing(int argc, char** argv)
