@@ -189,8 +189,8 @@ void CWaveformView::SyncPosition()
     const WaveformPosition where = m_owner.GetWaveformPosition();
     if (!where.recordingDevice.empty())
         UpdateFromRecording(where.recordingDevice);
-    else
-        m_recordingDevice.clear();
+    else if (!m_recordingDevice.empty())
+        ShowSound(m_path, false);   // a recording that kept nothing: the file's sound again
     SetPosition(where.ms, where.moving);
     if (where.moving) {
         const int every = FollowInterval();
@@ -215,7 +215,7 @@ void CWaveformView::SetPosition(std::uint32_t positionMs, bool moving)
     m_positionMs = positionMs;
     const wxRect area = GetWaveArea();
     const int x = XOf(positionMs);
-    if (!m_dragging && !m_fitWhole && (x < area.GetLeft() || x > area.GetRight())) {
+    if (!m_dragging && !m_fitWhole && (x < area.GetLeft() || x > area.GetRight() + 1)) {
         // Out of sight: page so that the line stands near the left edge (or
         // the middle when it went back before the view).
         const double share = moving ? 0.05 : 0.5;
@@ -409,7 +409,8 @@ void CWaveformView::OnPaint(wxPaintEvent&)
 
     const wxRect area = GetWaveArea();
     if (m_summary.Frames() == 0 && m_recordingDevice.empty()) return;   // nothing to point at
-    const int x = XOf(m_positionMs);
+    int x = XOf(m_positionMs);
+    if (x == area.GetRight() + 1) x = area.GetRight();   // the very end of the sound in view
     if (x < area.GetLeft() || x > area.GetRight()) return;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(ThemePalette().line));

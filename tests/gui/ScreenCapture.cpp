@@ -22,9 +22,9 @@ void ShowInCorner(wxWindow* frame)
     session.WaitFor([] { return false; }, std::chrono::milliseconds(300));
 }
 
-wxImage CaptureClient(wxWindow* window, const std::string& name, wxRect part)
+wxImage CaptureClient(wxWindow* window, const std::string& name, wxRect part, bool settle)
 {
-    AppSession::Get().WaitFor([] { return false; }, std::chrono::milliseconds(150));
+    if (settle) AppSession::Get().WaitFor([] { return false; }, std::chrono::milliseconds(150));
     if (part.IsEmpty()) part = wxRect(wxPoint(0, 0), window->GetClientSize());
     const wxPoint origin = window->ClientToScreen(part.GetPosition());
     const std::filesystem::path folder = std::filesystem::path(PEL_BUILD_DIR) / "screenshots";

@@ -18,6 +18,7 @@ bool HaveScreenCapture();
 void ShowInCorner(wxWindow* frame);
 // The screen's pixels of `window`'s client area (or `part` of it, in its
 // client pixels), saved as `name`.png; an empty image when capturing failed.
-wxImage CaptureClient(wxWindow* window, const std::string& name, wxRect part = wxRect());
+// `settle` first lets the program paint (not inside a running command).
+wxImage CaptureClient(wxWindow* window, const std::string& name, wxRect part = wxRect(), bool settle = true);
 
 }  // namespace gui

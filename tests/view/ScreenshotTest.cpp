@@ -1,6 +1,6 @@
 // Pictures of the main window for people to look at (not compared with
-// anything): a new document, a sound open, a three-hour sound. Saved under
-// <build>/screenshots.
+// anything): a new document, a sound open, whole and zoomed in, a three-hour
+// sound. Saved under <build>/screenshots.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "app/PelorandApp.h"
 #include "tests/gui/GuiHarness.h"
 #include "tests/gui/ViewTestAccess.h"
+#include "view/PelorandView.h"
 
 namespace fs = std::filesystem;
 using gui::AppSession;
@@ -63,6 +64,10 @@ TEST(ScreenshotTest, MainWindow)
     session.Command(ID_FILE_OPEN);
     ASSERT_EQ(session.Doc()->GetPathName(), wave.string());
     Capture("main-window-sound-open");
+    CWaveformView* waveform = session.View()->GetWaveform();
+    ASSERT_NE(waveform, nullptr);
+    for (int i = 0; i < 5; ++i) waveform->ZoomAt(2, waveform->XOf(1000));
+    Capture("main-window-sound-zoomed");
 
     // A three-hour sound near its end: both time panes show their whole text.
     const fs::path hours = gui::WriteLongAlawWave(gui::MakeFolder("long") / "hours.wav", 3 * 3600);
