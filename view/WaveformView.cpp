@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/region.h>
 #include <wx/image.h>
 #include <wx/settings.h>
 
@@ -45,14 +47,18 @@ wxColour Mix(const wxColour& a, const wxColour& b, double share)
 
 bool IsDark(const wxColour& c) { return 0.299 * c.Red() + 0.587 * c.Green() + 0.114 * c.Blue() < 128; }
 
-struct Palette {
+}  // namespace
+
+struct CWaveformView::Palette {
     wxColour background, centre, envelope, rms, ruler, rulerText, line;
 };
 
+namespace {
+
 // Everything from the desktop theme, so a dark theme gives a dark pane.
-Palette ThemePalette()
+CWaveformView::Palette ThemePalette()
 {
-    Palette p;
+    CWaveformView::Palette p;
     p.background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
     const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
     wxColour accent = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
@@ -192,11 +198,12 @@ void CWaveformView::SyncPosition()
     else if (!m_recordingDevice.empty())
         ShowSound(m_path, false);   // a recording that kept nothing: the file's sound again
     SetPosition(where.ms, where.moving);
-    if (where.moving) {
-        const int every = FollowInterval();
-        if (!m_followTimer.IsRunning() || m_followTimer.GetInterval() != every) m_followTimer.Start(every);
+    if (!where.moving) {
+        if (m_followTimer.IsRunning()) m_followTimer.Stop();
+        return;
     }
-    if (!where.moving && m_followTimer.IsRunning()) m_followTimer.Stop();
+    const int every = FollowInterval();
+    if (!m_followTimer.IsRunning() || m_followTimer.GetInterval() != every) m_followTimer.Start(every);
 }
 
 // Every wake is a pass of the window's idle handlers, which costs more than
@@ -233,8 +240,12 @@ void CWaveformView::SetPosition(std::uint32_t positionMs, bool moving)
 
 void CWaveformView::UpdateFromRecording(std::string_view alias)
 {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_recordingDevice == alias && now - m_lastRecordingDraw < std::chrono::milliseconds(kRecordingDrawPeriodMs))
+        return;
     MciSoundFrames state;
     if (MciReadFrames(alias, 0, 0, state) != 0 || !state.recording) return;
+    m_lastRecordingDraw = now;
     if (m_recordingDevice != alias) {
         // The recording starts where the line stood when it began.
         m_recordingDevice = std::string(alias);
@@ -403,9 +414,25 @@ void CWaveformView::OnPaint(wxPaintEvent&)
     const wxSize client = GetClientSize();
     const int height = client.y - (m_scrollBar ? m_scrollBar->GetSize().y : 0);
     if (client.x <= 0 || height <= 0) return;
-    if (!m_cacheValid || !m_cache.IsOk() || m_cache.GetWidth() != client.x || m_cache.GetHeight() != height)
+    bool whole = false;
+    if (!m_cacheValid || !m_cache.IsOk() || m_cache.GetWidth() != client.x || m_cache.GetHeight() != height) {
         RenderCache();
-    if (m_cache.IsOk()) dc.DrawBitmap(m_cache, 0, 0);
+        whole = true;
+    }
+    if (!m_cache.IsOk()) return;
+    // The moving line repaints thin strips: those are taken from the image
+    // alone, as handing the toolkit the whole picture costs more than all else.
+    const wxRect picture(0, 0, m_cache.GetWidth(), m_cache.GetHeight());
+    for (wxRegionIterator it(GetUpdateRegion()); it && !whole; ++it)
+        if (it.GetRect().GetWidth() * 4 > picture.width) whole = true;
+    if (whole || !m_cacheImage.IsOk()) {
+        dc.DrawBitmap(m_cache, 0, 0);
+    } else {
+        for (wxRegionIterator it(GetUpdateRegion()); it; ++it) {
+            const wxRect strip = it.GetRect().Intersect(picture);
+            if (!strip.IsEmpty()) dc.DrawBitmap(wxBitmap(m_cacheImage.GetSubImage(strip)), strip.x, strip.y);
+        }
+    }
 
     const wxRect area = GetWaveArea();
     if (m_summary.Frames() == 0 && m_recordingDevice.empty()) return;   // nothing to point at
@@ -413,7 +440,7 @@ void CWaveformView::OnPaint(wxPaintEvent&)
     if (x == area.GetRight() + 1) x = area.GetRight();   // the very end of the sound in view
     if (x < area.GetLeft() || x > area.GetRight()) return;
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(ThemePalette().line));
+    dc.SetBrush(wxBrush(m_lineColour));
     dc.DrawRectangle(x, area.y, 1, area.height);
 }
 
@@ -425,16 +452,18 @@ void CWaveformView::RenderCache()
     wxMemoryDC dc(m_cache);
     const wxRect ruler = GetRulerArea();
     const wxRect area = GetWaveArea();
-    DrawWave(dc, area);
-    DrawRuler(dc, ruler);
+    const Palette palette = ThemePalette();
+    DrawWave(dc, area, palette);
+    DrawRuler(dc, ruler, palette);
     dc.SelectObject(wxNullBitmap);
+    m_cacheImage = m_cache.ConvertToImage();
+    m_lineColour = palette.line;
     m_cacheValid = true;
 }
 
-void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area)
+void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area, const Palette& palette)
 {
     if (area.IsEmpty()) return;
-    const Palette palette = ThemePalette();
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(palette.ruler));
     dc.DrawRectangle(area);
@@ -464,10 +493,9 @@ void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area)
     }
 }
 
-void CWaveformView::DrawWave(wxDC& dc, const wxRect& area)
+void CWaveformView::DrawWave(wxDC& dc, const wxRect& area, const Palette& palette)
 {
     if (area.IsEmpty()) return;
-    const Palette palette = ThemePalette();
     wxImage image(area.width, area.height, false);
     {
         unsigned char* data = image.GetData();
@@ -634,9 +662,12 @@ void CWaveformView::OnKey(wxKeyEvent& event)
 
 void CWaveformView::OnFollowTimer(wxTimerEvent&) { SyncPosition(); }
 
+// At rest the line follows what moved it (a seek, Rewind, an edit); while
+// the position moves the timer alone looks, as every redraw ends in another
+// idle pass.
 void CWaveformView::OnIdle(wxIdleEvent& event)
 {
-    SyncPosition();
+    if (!m_followTimer.IsRunning()) SyncPosition();
     event.Skip();
 }
 

@@ -7,6 +7,7 @@
 // the sound, built beside the UI thread for long sounds, and keeps the
 // summary current from the recording device while a recording runs.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/image.h>
 #include <wx/scrolbar.h>
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -49,10 +52,14 @@ public:
     static constexpr double kMaxPixelsPerFrame = 8;
     // A longer sound's summary is built on a thread of its own (bytes of file).
     static constexpr std::uint64_t kBuildBesideBytes = 4u << 20;
-    // The line follows a moving position this often, or as seldom as it
-    // moves by two pixels (a whole long sound), but at least this often.
-    static constexpr int kFollowPeriodMs = 40;
+    // The line follows a moving position as seldom as it moves by two pixels
+    // (a whole long sound), within these bounds: every tick costs a pass of
+    // the program's idle processing, which costs more than drawing. A
+    // recording is drawn anew this often (all of it, as a growing sound
+    // changes the scale).
+    static constexpr int kFollowPeriodMs = 80;
     static constexpr int kSlowestFollowMs = 250;
+    static constexpr int kRecordingDrawPeriodMs = 200;
     static constexpr const char* kAccessibleName = "Waveform";
 
     CWaveformView(wxWindow* parent, wxWindowID id, const wxRect& area, IWaveformOwner& owner);
@@ -91,6 +98,9 @@ public:
 
     bool AcceptsFocus() const override { return true; }
 
+    // The theme's colours of the parts.
+    struct Palette;
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -111,8 +121,8 @@ private:
     void UpdateScrollBar();
     void Invalidate();
     void RenderCache();
-    void DrawRuler(wxDC& dc, const wxRect& area);
-    void DrawWave(wxDC& dc, const wxRect& area);
+    void DrawRuler(wxDC& dc, const wxRect& area, const Palette& palette);
+    void DrawWave(wxDC& dc, const wxRect& area, const Palette& palette);
     // Per-frame envelopes around frames [from, to), from the file or, while
     // recording, the device.
     void LoadFineFrames(std::uint64_t from, std::uint64_t to);
@@ -138,6 +148,7 @@ private:
     bool m_fitPending = false;
 
     std::string m_recordingDevice;      // empty unless recording
+    std::chrono::steady_clock::time_point m_lastRecordingDraw;
     std::uint64_t m_recordedUpTo = 0;   // frames of the recording summarised
 
     // Single frames around what is visible, when zoomed in.
@@ -151,7 +162,9 @@ private:
     std::uint32_t m_positionMs = 0;
     bool m_dragging = false;
 
-    wxBitmap m_cache;
+    wxBitmap m_cache;        // ruler and wave as last drawn
+    wxImage m_cacheImage;    // the same pixels, for strips
+    wxColour m_lineColour;
     bool m_cacheValid = false;
     std::string m_accessibleText;
 };

@@ -31,16 +31,13 @@ TEST_F(WaveformRecordingTest, TheSoundGrowsOnScreenAsItIsRecordedOverAndPastTheO
     // Looked at on every tick of a timer of the test, inside the recording.
     std::vector<std::uint64_t> lengths;
     std::optional<SoundSummary> live;
-    std::uint64_t liveUpTo = 0;
     wxTimer watcher;
     watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         MciSoundFrames state;
         if (MciReadFrames("sndtemp", 0, 0, state) != 0 || !state.recording) return;
         lengths.push_back(wave.GetFrames());
-        if (!live && state.recordingAt > 12000) {
-            // Everything before this frame is recorded for good.
-            liveUpTo = state.recordingAt;
-            wave.SyncPosition();
+        if (!live && wave.GetFrames() > 12000) {
+            // Drawn in order: every whole block so far is recorded for good.
             live = wave.GetSummary();
             if (gui::HaveScreenCapture())
                 gui::CaptureClient(session.Frame(), "waveform-recording", wxRect(), false);
@@ -64,8 +61,8 @@ TEST_F(WaveformRecordingTest, TheSoundGrowsOnScreenAsItIsRecordedOverAndPastTheO
     const std::optional<SoundSummary> kept = BuildSoundSummary(path);
     ASSERT_TRUE(kept);
     EXPECT_EQ(wave.GetFrames(), kept->Frames());
-    const std::size_t blocks = liveUpTo / SoundSummary::kBaseFrames;
-    ASSERT_LE(blocks, live->Level(0).size());
+    const std::size_t blocks = live->Frames() / SoundSummary::kBaseFrames;
+    ASSERT_LE(blocks, kept->Level(0).size());
     for (std::size_t b = 0; b < blocks; ++b) {
         SCOPED_TRACE(b);
         EXPECT_EQ(live->Level(0)[b].low, kept->Level(0)[b].low);

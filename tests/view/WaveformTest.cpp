@@ -302,8 +302,9 @@ TEST_F(WaveformTest, HomeEndAndFollowingPlay)
     session.Command(ID_SOUND_PLAY);
     ASSERT_TRUE(session.WaitFor([] { return AskNumber("status snd position") > 1500; }));
     session.Command(ID_SOUND_PAUSE);
-    session.Pump();
-    const int x = wave.XOf(static_cast<std::uint32_t>(AskNumber("status snd position")));
+    const auto paused = static_cast<std::uint32_t>(AskNumber("status snd position"));
+    EXPECT_TRUE(session.WaitFor([&] { return wave.GetPosition() == paused; }));
+    const int x = wave.XOf(paused);
     EXPECT_GT(wave.GetFirstFrame(), 8000);
     EXPECT_GE(x, wave.GetWaveArea().GetLeft());
     EXPECT_LE(x, wave.GetWaveArea().GetRight());
