@@ -1,12 +1,11 @@
 #include "app/PelorandCommandLineInfo.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/SpeechLevelFiles.h"
 #include "core/TextCase.h"
 
 namespace {
@@ -32,26 +31,6 @@ std::string Trim(std::string_view text)
 bool IsWord(std::string_view param, std::string_view word)
 {
     return LowerCase(param) == word;
-}
-
-// A level in dBov as typed after "norm": "-26", "-26.5", "-26dB", "-26 dBov".
-bool ParseLevel(std::string text, double& level)
-{
-    for (std::string_view unit : {"dbov", "db"}) {
-        if (text.ends_with(unit)) {
-            text = Trim(std::string_view(text).substr(0, text.size() - unit.size()));
-            break;
-        }
-    }
-    if (text.empty())
-        return false;
-    // Not strtod: the decimal point must not depend on the locale.
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return false;
-    level = value;
-    return true;
 }
 
 }  // namespace
@@ -116,13 +95,15 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
     } else if (key == "norm") {
         // A value that is no level is kept as such, so that the road fails
         // instead of converting without the wanted level.
-        const std::string value = Trim(GetSwitchValue(p));
-        if (value == "max")
-            m_nNormalize = NormalizeHighest;
-        else if (ParseLevel(value, m_dNormalizeLevel))
-            m_nNormalize = NormalizeLevel;
-        else
+        NormalizeRequest request;
+        if (!ParseNormalizeRequest(GetSwitchValue(p), request))
             m_nNormalize = NormalizeBadValue;
+        else if (request.highest)
+            m_nNormalize = NormalizeHighest;
+        else {
+            m_nNormalize = NormalizeLevel;
+            m_dNormalizeLevel = request.level;
+        }
     } else if (key == "leve") {
         m_bLevel = true;
     } else if (key == "form") {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "core/PosixIo.h"
 #include "core/ReplacementFile.h"
 #include "core/SoundFiles.h"
+#include "core/TextCase.h"
 #include "core/WaveIo.h"
 
 namespace {
@@ -171,7 +173,7 @@ int WriteScaled(const SoundReader& reader, double gain, int tag, int fd)
 int ChooseGain(const SoundReader& reader, int tag, const NormalizeRequest& request, NormalizeResult& out)
 {
     const double highestGain = kLargestSample / out.before.maxMagnitude;
-    out.highestLevel = out.before.activeLevel + 20.0 * std::log10(highestGain);
+    out.highestLevel = HighestLevel(out.before);
     if (request.highest) {
         out.gain = highestGain;
         return MeasureScaled(reader, out.gain, tag, out.after) ? CONV_OK : CONV_NO_MEMORY;
@@ -243,7 +245,47 @@ int Normalize(const std::string& source, int targetTag, const std::string& targe
     return work.Commit(mode, false) == 0 ? CONV_OK : CONV_FILE_IO;
 }
 
+std::string_view Trimmed(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\n\v\f\r";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 }  // namespace
+
+bool ParseNormalizeRequest(std::string_view text, NormalizeRequest& out)
+{
+    const std::string lower = LowerCase(Trimmed(text));
+    if (lower == "max") {
+        out.highest = true;
+        return true;
+    }
+    std::string_view number = lower;
+    for (std::string_view unit : {"dbov", "db"}) {
+        if (number.ends_with(unit)) {
+            number = Trimmed(number.substr(0, number.size() - unit.size()));
+            break;
+        }
+    }
+    if (number.empty())
+        return false;
+    // Not strtod: the decimal point must not depend on the locale.
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value))
+        return false;
+    out.highest = false;
+    out.level = value;
+    return true;
+}
+
+double HighestLevel(const SpeechLevel& level)
+{
+    return level.activeLevel + 20.0 * std::log10(kLargestSample / level.maxMagnitude);
+}
 
 const char* GetLevelErrorText(int code)
 {

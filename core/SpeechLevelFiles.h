@@ -4,6 +4,7 @@
 // A-law or mu-law first), in constant memory.
 
 #include <string>
+#include <string_view>
 
 #include "core/Conversions.h"
 #include "core/SpeechLevel.h"
@@ -28,6 +29,15 @@ struct NormalizeRequest {
     bool highest = false;   // the highest level that does not clip
     double level = -26.0;   // dBov, when not `highest`
 };
+
+// A level as typed: "-26", "-26.5", "-26dB", "-26 dBov" (any case, blanks
+// around), or "max" for the highest level without clipping. The decimal
+// point is '.' whatever the locale. False for anything else.
+bool ParseNormalizeRequest(std::string_view text, NormalizeRequest& out);
+
+// The highest active level a sound measured as `level` reaches by a gain
+// without a clipped sample (only when it has speech and a sample).
+double HighestLevel(const SpeechLevel& level);
 
 struct NormalizeResult {
     SpeechLevel before;             // the source

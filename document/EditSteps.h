@@ -5,3 +5,4 @@ inline constexpr const char* kStepDeleteBefore = "Delete Before";
 inline constexpr const char* kStepDeleteAfter = "Delete After";
 inline constexpr const char* kStepRecord = "Record";
 inline constexpr const char* kStepConvert = "Convert";
+inline constexpr const char* kStepNormalize = "Normalize";

@@ -120,6 +120,8 @@ public:
     bool ImportFile(const std::string& source);
     void OnFileExport(wxCommandEvent& event);
     void OnFileConvert(wxCommandEvent& event);
+    // Sound > Speech Level (document/SpeechLevelCommand.cpp).
+    void OnSoundSpeechLevel(wxCommandEvent& event);
     void OnUpdateNotRecording(wxUpdateUIEvent& event);
     void OnUpdateFileExport(wxUpdateUIEvent& event);
     void OnUpdateNeedsSound(wxUpdateUIEvent& event);

@@ -58,6 +58,8 @@ wxMenuBar* LoadMainMenu()
     sound->AppendSeparator();
     AddItem(sound, ID_SOUND_DELETE_BEFORE, "Delete &Before Current Position");
     AddItem(sound, ID_SOUND_DELETE_AFTER, "Delete &After Current Position");
+    sound->AppendSeparator();
+    AddItem(sound, ID_SOUND_SPEECH_LEVEL, "Speech &Level...");
 
     auto* settings = new wxMenu;
     AddItem(settings, ID_SETTINGS_AUDIO_SOURCE, "&Audio Source...");

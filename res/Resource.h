@@ -42,6 +42,7 @@ inline constexpr int ID_SOUND_PLAY_PAUSE = CommandId(32784);
 inline constexpr int ID_VIEW_ZOOM_IN = CommandId(32785);
 inline constexpr int ID_VIEW_ZOOM_OUT = CommandId(32786);
 inline constexpr int ID_VIEW_ZOOM_FIT = CommandId(32787);
+inline constexpr int ID_SOUND_SPEECH_LEVEL = CommandId(32790);
 
 // Framework commands.
 inline constexpr int ID_FILE_NEW = CommandId(57600);

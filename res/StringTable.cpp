@@ -26,6 +26,7 @@ constexpr std::array kStrings{
     StringEntry{ID_SOUND_DELETE_BEFORE, "Delete from the beginning to current position"},
     StringEntry{ID_SOUND_DELETE_AFTER, "Delete from the current position to the end"},
     StringEntry{ID_SOUND_RECORD, "Record a sound at the current location\nRecord"},
+    StringEntry{ID_SOUND_SPEECH_LEVEL, "Measure the active speech level and normalize the sound\nSpeech Level"},
     StringEntry{ID_SETTINGS_AUTO_REWIND, "Reset position pointer after playing to end"},
     StringEntry{ID_SOUND_REWIND, "Rewind to start of the sound\nRewind"},
     StringEntry{IDS_APP_TITLE, "Pelorand"},

@@ -70,6 +70,7 @@ TEST_F(MainFrameTest, MenuHasEveryCommandWithItsLabelAndPrompt)
         {ID_SOUND_RECORD, "&Record"},
         {ID_SOUND_DELETE_BEFORE, "Delete &Before Current Position"},
         {ID_SOUND_DELETE_AFTER, "Delete &After Current Position"},
+        {ID_SOUND_SPEECH_LEVEL, "Speech &Level..."},
         {ID_SETTINGS_AUDIO_SOURCE, "&Audio Source..."},
         {ID_SETTINGS_AUTO_REWIND, "Auto &Rewind"},
         {ID_APP_ABOUT, "&About the Pelorand..."},
