@@ -3,10 +3,10 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
-#include "core/Block.h"
 #include "core/G711.h"
 #include "core/SoundFiles.h"
 #include "core/WaveIo.h"
@@ -44,14 +44,29 @@ bool RecordJournal::Start(const std::string& alias, const std::string& source, c
     if (!m_fd) return false;
     m_alias = alias;
     m_tag = tag;
-    // The sound recorded over, as it is stored; a new document has none.
-    std::optional<Block> data;
+    // The sound recorded over, as it is stored, copied in pieces (a long one
+    // must not be held in memory twice); a new document has none.
+    std::uint64_t size = 0;
     if (source != target && !source.empty()) {
-        data = ReadWaveData(source);
-        if (!data) return false;
+        std::uint64_t fileSize = 0;
+        posixio::UniqueFd in = posixio::OpenRegularForReading(source.c_str(), fileSize);
+        const auto chunk = in ? waveio::FindData(in.get(), fileSize) : std::nullopt;
+        if (!chunk) return false;
+        std::vector<std::uint8_t> piece;
+        try {
+            piece.resize(1 << 20);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (std::uint64_t done = 0; done < chunk->size;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), chunk->size - done));
+            if (!posixio::ReadExactAt(in.get(), piece.data(), n, chunk->offset + done) ||
+                !posixio::WriteAllAt(m_fd.get(), piece.data(), n, waveio::kHeaderSize + done))
+                return false;
+            done += n;
+        }
+        size = chunk->size;
     }
-    const std::size_t size = data ? data->size() : 0;
-    if (size > 0 && !posixio::WriteAllAt(m_fd.get(), data->data(), size, waveio::kHeaderSize)) return false;
     m_frames = 0;
     if (!WriteHeader(size / BytesPerFrame())) return false;
     m_from = std::min<std::uint64_t>(fromMs * m_rate / 1000, m_frames);

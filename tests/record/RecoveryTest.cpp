@@ -136,7 +136,7 @@ protected:
         dir = gui::MakeFolder("recovery");
         fs::create_directories(dir / "tmp");
         setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        user = gui::WriteToneWave(dir / "call.wav", 2.0);
+        user = gui::WriteToneWave(dir / "call.wav", 6.0);
         userBytes = gui::ReadBytes(user);
     }
     void TearDown() override
@@ -209,7 +209,7 @@ TEST_F(RecoveryTest, ARecordingEndedBySignalIsKeptAndAKilledOneLosesAtMostASecon
 {
     ToneFeed feed;   // fed from here, so that nothing outlives the killed child
     // A G.711 sound of another shape is written as it is captured too.
-    const fs::path stereo = gui::WriteToneWave(dir / "stereo.wav", 2.0, WAVE_FORMAT_ALAW, 16000, 2);
+    const fs::path stereo = gui::WriteToneWave(dir / "stereo.wav", 6.0, WAVE_FORMAT_ALAW, 16000, 2);
     const std::string stereoBytes = gui::ReadBytes(stereo);
     struct Case {
         int signo;
@@ -236,8 +236,9 @@ TEST_F(RecoveryTest, ARecordingEndedBySignalIsKeptAndAKilledOneLosesAtMostASecon
                   wxString::Format(c.signo == SIGKILL ? kMsgRecoverRecording : kMsgRecoverSound, c.file.string()));
         EXPECT_TRUE(session.Doc()->IsModified());
         EXPECT_EQ(session.Doc()->GetPathName(), c.file.string());
-        // Recorded over the tone from its start for 2.5 s or more: at least
-        // the first 1.4 s hold the fed tone (the left channel, at 8000 Hz).
+        // Recorded over the 6 s sound from its start for 2.5 s or more, less
+        // than 4.5 s: at least the first 1.4 s hold the fed tone (the left
+        // channel, at 8000 Hz), the last second and a half is the sound's own.
         const Wave wave = ReadWave(session.Doc()->GetWorkPath());
         WAVEFORMATEX original{};
         ASSERT_NE(ReadWaveFormat(c.file.string(), &original), 0);
@@ -246,8 +247,10 @@ TEST_F(RecoveryTest, ARecordingEndedBySignalIsKeptAndAKilledOneLosesAtMostASecon
         const std::size_t step = original.nChannels * (original.nSamplesPerSec / kRate);
         std::vector<std::int16_t> left;
         for (std::size_t i = 0; i < wave.samples.size(); i += step) left.push_back(wave.samples[i]);
-        EXPECT_GE(left.size() * 1000 / kRate, 1990u);
+        EXPECT_GE(left.size() * 1000 / kRate, 5990u);
         EXPECT_GT(ShareDominatedBy(left, 100, 1400, kFedToneHz, kOldToneHz), 0.8);
+        const int bytesPerMs = static_cast<int>(original.nAvgBytesPerSec / 1000);
+        EXPECT_EQ(Stretch(wave.bytes, 4500, 6000, bytesPerMs), Stretch(ReadWave(c.file).bytes, 4500, 6000, bytesPerMs));
         EXPECT_EQ(gui::ReadBytes(c.file), c.bytes);
         session.Stop();
         EXPECT_TRUE(ProgramFiles(dir / "tmp").empty());
