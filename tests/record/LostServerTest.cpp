@@ -73,6 +73,7 @@ protected:
         session.prompts.Clear();
         Activate(session.Frame(), true);
         ASSERT_TRUE(MetersOnServer()) << "the active window meters its lines";
+        EXPECT_EQ(OurClients(), "1 1") << "one connection for the engine and the mixer, with id and icon";
     }
 
     CPelorandView& View() { return *session.View(); }
@@ -83,6 +84,15 @@ protected:
     {
         return session.WaitFor([&] { return server.Shell("pactl list source-outputs | grep -c 'Peak meter'") != "0"; },
                                5s);
+    }
+
+    // "<clients named Pelorand> <those of them with the program's id and icon>"
+    std::string OurClients()
+    {
+        return server.Shell(
+            "pactl list clients | awk -v RS='Client #' '/application.name = \"Pelorand\"/ { n++ } "
+            "/application.name = \"Pelorand\"/ && /application.id = \"pelorand\"/ && "
+            "/application.icon_name = \"pelorand\"/ { m++ } END { print n + 0, m + 0 }'");
     }
 
     // Lets the window run for `duration`; the longest stall in that time.
@@ -189,6 +199,7 @@ TEST_F(LostServerTest, KilledIdlePlayingOrRecordingTheWindowGoesOnAndEverythingC
         // A new server: the meters come back and Play is heard at its output.
         ASSERT_TRUE(server.Start());
         EXPECT_TRUE(MetersOnServer()) << "the meters came back";
+        EXPECT_EQ(OurClients(), "1 1") << "one connection again";
         server.Shell("pactl set-sink-volume pel_out 50000");
         EXPECT_TRUE(session.WaitFor([&] {
             wxSlider* slider = ViewTestAccess::OutVolumeSlider(View());
