@@ -48,6 +48,22 @@ int CopyContent(int in, int out) {
     }
 }
 
+// Copies `from` through a replacement file put in place over `to`, with
+// `mode`, or without one the source's permission bits (never set-id ones).
+int CopyReplacing(const std::string& from, const std::string& to, std::optional<unsigned> mode) {
+    errno = 0;
+    std::uint64_t size = 0;
+    UniqueFd in = posixio::OpenRegularForReading(from.c_str(), size);
+    if (!in) return ErrnoOr(EIO);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return ErrnoOr(EIO);
+
+    ReplacementFile out(to);
+    if (!out.IsOpen()) return out.Error();
+    if (const int error = CopyContent(in.get(), out.Fd()); error != 0) return error;
+    return out.Commit(mode ? *mode : st.st_mode & 07777 & ~(S_ISUID | S_ISGID), true);
+}
+
 }  // namespace
 
 bool Exists(const std::string& path) {
@@ -82,19 +98,7 @@ int OpenUniqueFile(const std::string& folder, const std::string& prefix, std::st
     return fd;
 }
 
-int CopyOverwrite(const std::string& from, const std::string& to) {
-    errno = 0;
-    std::uint64_t size = 0;
-    UniqueFd in = posixio::OpenRegularForReading(from.c_str(), size);
-    if (!in) return ErrnoOr(EIO);
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0) return ErrnoOr(EIO);
-
-    ReplacementFile out(to);
-    if (!out.IsOpen()) return out.Error();
-    if (const int error = CopyContent(in.get(), out.Fd()); error != 0) return error;
-    return out.Commit(st.st_mode & 07777 & ~(S_ISUID | S_ISGID), true);
-}
+int CopyOverwrite(const std::string& from, const std::string& to) { return CopyReplacing(from, to, std::nullopt); }
 
 int CopyInto(const std::string& from, const std::string& to) {
     errno = 0;
@@ -122,15 +126,7 @@ int Move(const std::string& from, const std::string& to, std::optional<unsigned>
         return 0;
     }
     if (errno != EXDEV) return ErrnoOr(EIO);
-    std::uint64_t size = 0;
-    UniqueFd in = posixio::OpenRegularForReading(from.c_str(), size);
-    if (!in) return ErrnoOr(EIO);
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0) return ErrnoOr(EIO);
-    ReplacementFile out(to);
-    if (!out.IsOpen()) return out.Error();
-    if (const int error = CopyContent(in.get(), out.Fd()); error != 0) return error;
-    if (const int error = out.Commit(mode ? *mode : st.st_mode & 0777, true); error != 0) return error;
+    if (const int error = CopyReplacing(from, to, mode); error != 0) return error;
     return ::unlink(from.c_str()) == 0 ? 0 : ErrnoOr(EIO);
 }
 

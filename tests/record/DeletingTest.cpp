@@ -14,22 +14,6 @@ namespace {
 
 constexpr int kBytesPerMs = 16;
 
-// A PCM sound of `ms` in which no two samples are equal.
-fs::path WriteRampWave(const fs::path& path, int ms)
-{
-    const std::size_t frames = static_cast<std::size_t>(ms) * kRate / 1000;
-    std::optional<Block> block = Block::Allocate(frames * 2);
-    EXPECT_TRUE(block);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const auto s = static_cast<std::uint16_t>(i * 7);
-        (*block)[2 * i] = static_cast<std::uint8_t>(s & 0xFF);
-        (*block)[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
-    }
-    fs::create_directories(path.parent_path());
-    EXPECT_NE(WriteWaveFile(path.string(), WAVE_FORMAT_PCM, *block), 0);
-    return path;
-}
-
 class DeletingTest : public gui::AppTest {
 protected:
     void SetUp() override

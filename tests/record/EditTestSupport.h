@@ -12,16 +12,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <wx/timer.h>
 
 #include "app/PelorandApp.h"
+#include "core/Block.h"
 #include "core/G711.h"
 #include "core/SoundFiles.h"
+#include "document/FormatChooser.h"
 #include "document/PelorandDoc.h"
 #include "platform/mci/Mci.h"
+#include "res/Menus.h"
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 #include "tests/gui/ViewTestAccess.h"
@@ -186,6 +190,35 @@ inline std::vector<fs::path> TempFiles()
     for (const auto& entry : fs::directory_iterator(gui::TempFolder()))
         if (entry.path().filename().string().rfind("Pel", 0) == 0) found.push_back(entry.path());
     return found;
+}
+
+// A PCM sound of `ms` in which no two samples are equal.
+inline fs::path WriteRampWave(const fs::path& path, int ms)
+{
+    const std::size_t frames = static_cast<std::size_t>(ms) * kRate / 1000;
+    std::optional<Block> block = Block::Allocate(frames * 2);
+    EXPECT_TRUE(block);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto s = static_cast<std::uint16_t>(i * 7);
+        (*block)[2 * i] = static_cast<std::uint8_t>(s & 0xFF);
+        (*block)[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
+    }
+    fs::create_directories(path.parent_path());
+    EXPECT_NE(WriteWaveFile(path.string(), WAVE_FORMAT_PCM, *block), 0);
+    return path;
+}
+
+// File > Convert to the standard format of `tag`, chosen in the dialog.
+inline void ConvertTo(gui::AppSession& session, int tag)
+{
+    session.prompts.onModal = [tag](wxDialog& dialog) {
+        WAVEFORMATEX format{};
+        GetDefaultFormat(format, tag);
+        EXPECT_TRUE(dynamic_cast<CFormatChooserDlg&>(dialog).SelectFormat(format));
+        return static_cast<int>(wxID_OK);
+    };
+    session.Command(ID_FILE_CONVERT);
+    session.prompts.onModal = nullptr;
 }
 
 inline void Open(gui::AppSession& session, const fs::path& path)

@@ -30,18 +30,6 @@ constexpr const char* kChildFolder = "PEL_RECOVERY_CHILD";
 constexpr const char* kChildMode = "PEL_RECOVERY_MODE";
 constexpr const char* kChildFile = "PEL_RECOVERY_FILE";
 
-void ConvertTo(gui::AppSession& session, int tag)
-{
-    session.prompts.onModal = [tag](wxDialog& dialog) {
-        WAVEFORMATEX format{};
-        GetDefaultFormat(format, tag);
-        EXPECT_TRUE(dynamic_cast<CFormatChooserDlg&>(dialog).SelectFormat(format));
-        return static_cast<int>(wxID_OK);
-    };
-    session.Command(ID_FILE_CONVERT);
-    session.prompts.onModal = nullptr;
-}
-
 // Every file the program keeps in `folder`, the recovery record included.
 std::vector<std::string> ProgramFiles(const fs::path& folder)
 {

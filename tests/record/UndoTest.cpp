@@ -14,21 +14,6 @@ using namespace edit_test;
 
 namespace {
 
-fs::path WriteRampWave(const fs::path& path, int ms)
-{
-    const std::size_t frames = static_cast<std::size_t>(ms) * kRate / 1000;
-    std::optional<Block> block = Block::Allocate(frames * 2);
-    EXPECT_TRUE(block);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const auto s = static_cast<std::uint16_t>(i * 7);
-        (*block)[2 * i] = static_cast<std::uint8_t>(s & 0xFF);
-        (*block)[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
-    }
-    fs::create_directories(path.parent_path());
-    EXPECT_NE(WriteWaveFile(path.string(), WAVE_FORMAT_PCM, *block), 0);
-    return path;
-}
-
 class UndoTest : public gui::AppTest {
 protected:
     void SetUp() override
@@ -37,17 +22,7 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_TRUE(View().CanSave());
     }
-    void ConvertTo(int tag)
-    {
-        session.prompts.onModal = [tag](wxDialog& dialog) {
-            WAVEFORMATEX format{};
-            GetDefaultFormat(format, tag);
-            EXPECT_TRUE(dynamic_cast<CFormatChooserDlg&>(dialog).SelectFormat(format));
-            return static_cast<int>(wxID_OK);
-        };
-        session.Command(ID_FILE_CONVERT);
-        session.prompts.onModal = nullptr;
-    }
+    void ConvertTo(int tag) { edit_test::ConvertTo(session, tag); }
     std::string Sound() { return gui::ReadBytes(Doc().GetWorkPath()); }
     wxString Label(int id) { return session.State(id).text.value_or(wxString()); }
 };
