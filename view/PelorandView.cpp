@@ -384,7 +384,7 @@ void CPelorandView::PumpMessages()
 
 void CPelorandView::StartPlayTimer()
 {
-    m_playTimer.Start(PLAY_TIMER_PERIOD_MS);
+    m_playTimer.Start(TIMER_PERIOD_MS);
     m_nPlayTimer = PLAY_TIMER_ID;
 }
 

@@ -36,9 +36,6 @@ class RecordJournal;
 inline constexpr int PLAY_TIMER_ID = 1;
 inline constexpr int METER_TIMER_ID = 2;
 inline constexpr int TIMER_PERIOD_MS = 200;
-// The position poll while playing or recording: each poll is a pass of the
-// window's idle handlers, and the position pane shows whole seconds.
-inline constexpr int PLAY_TIMER_PERIOD_MS = 400;
 // The mode words of "status <alias> mode", compared exactly.
 inline constexpr char MCI_MODE_PLAYING[] = "playing";
 inline constexpr char MCI_MODE_PAUSED[] = "paused";

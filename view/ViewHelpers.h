@@ -37,12 +37,13 @@ inline void MoveSlider(wxSlider* slider, int position)
 }
 
 // While the position moves (in real time), the thumb follows it by at
-// least a whole pixel and at least half a second: every redraw of the
-// slider starts another idle pass of the window, and on a short sound (a
-// pixel every few tenths of a second) those redraws cost more than playing
-// itself. A position at rest is placed exactly, as Play and Record start
+// least a whole pixel and at least a tenth of a second: every redraw of the
+// slider starts another idle pass, so following each millisecond kept the
+// window busy at the display's frame rate. With the position poll's five
+// ticks a second the thumb still follows at every tick where it moves a
+// pixel. A position at rest is placed exactly, as Play and Record start
 // from it.
-inline constexpr int kFollowStepMs = 500;
+inline constexpr int kFollowStepMs = 100;
 
 inline void FollowPosition(wxSlider* slider, int positionMs, bool moving)
 {
