@@ -230,6 +230,7 @@ public:
     {
         if (paused) {
             LoopLock lock(m_core->loop);
+            ReadAll();
             HandOn();
         }
         Cork(paused);
@@ -246,26 +247,37 @@ private:
             context, input.source.c_str(), input.port.c_str(), nullptr, nullptr)});
     }
 
-    // Everything readable is copied out and dropped at once. No piece is
-    // kept for the next call: a held piece stops the client library from
-    // tearing down a lost connection, and the loop would hang in it.
+    // Pieces are left in the client library's queue until a hand-off's
+    // worth has come: each read that empties the queue lets the library
+    // unmap the server's memory segment, and the next piece maps it again
+    // (an input may deliver a few milliseconds at a time).
     static void OnRead(pa_stream* s, std::size_t, void* userdata)
     {
         auto* self = static_cast<PulseCapture*>(userdata);
+        const pa_sample_spec ss = SampleSpec(self->m_spec);
+        if (pa_stream_readable_size(s) < pa_usec_to_bytes(CAPTURE_HANDOFF_US, &ss)) return;
+        self->ReadAll();
+        self->HandOn();
+    }
+
+    // With the loop locked: everything readable is copied out and dropped
+    // at once. No piece stays peeked: a held piece stops the client library
+    // from tearing down a lost connection, and the loop would hang in it.
+    void ReadAll()
+    {
+        if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY) return;
         const void* data = nullptr;
         std::size_t bytes = 0;
-        while (pa_stream_readable_size(s) > 0 && pa_stream_peek(s, &data, &bytes) == 0) {
+        while (pa_stream_readable_size(m_stream) > 0 && pa_stream_peek(m_stream, &data, &bytes) == 0) {
             if (bytes == 0) break;  // nothing, and nothing to drop
             // A hole (no data) is silence of its length.
             const auto* p = static_cast<const std::uint8_t*>(data);
             if (p)
-                self->m_pending.insert(self->m_pending.end(), p, p + bytes);
+                m_pending.insert(m_pending.end(), p, p + bytes);
             else
-                self->m_pending.insert(self->m_pending.end(), bytes, 0);
-            pa_stream_drop(s);
+                m_pending.insert(m_pending.end(), bytes, 0);
+            pa_stream_drop(m_stream);
         }
-        const pa_sample_spec ss = SampleSpec(self->m_spec);
-        if (self->m_pending.size() >= pa_usec_to_bytes(CAPTURE_HANDOFF_US, &ss)) self->HandOn();
     }
 
     // What was captured until the stream broke off is kept.
