@@ -5,7 +5,6 @@
 //   pel-bench-open FILE [PLAY-SECONDS [IDLE-SECONDS]]   measures it (5 s of
 //                                               playing, after IDLE-SECONDS left alone, default 0)
 // One process per sound, so that each peak is its own.
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include <wx/timer.h>
 
 #include "app/PelorandApp.h"
+#include "bench/WindowBench.h"
 #include "core/Block.h"
 #include "core/G711.h"
 #include "core/SoundFiles.h"
@@ -34,13 +34,7 @@ const Clock::time_point g_processStart = Clock::now();
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using window_bench::CpuSeconds;
 
 // VmHWM (peak) and VmRSS of this process in MiB.
 double StatusMiB(const char* field)
@@ -123,13 +117,7 @@ public:
     }
 
 private:
-    static void Post(int id)
-    {
-        CMainFrame* frame = wxGetApp().GetMainFrame();
-        auto* event = new wxCommandEvent(wxEVT_MENU, id);
-        event->SetEventObject(frame);
-        wxQueueEvent(frame, event);
-    }
+    static void Post(int id) { window_bench::PostCommand(id); }
 
     void Tick()
     {

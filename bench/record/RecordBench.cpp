@@ -10,7 +10,6 @@
 //   pel-bench-record [seconds [paced]]   (default 10)
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -25,6 +24,7 @@
 #include <wx/timer.h>
 
 #include "app/PelorandApp.h"
+#include "bench/WindowBench.h"
 #include "core/Conversions.h"
 #include "document/MainFrame.h"
 #include "document/PelorandDoc.h"
@@ -38,13 +38,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using window_bench::CpuSeconds;
 
 std::string Ask(const std::string& command)
 {
@@ -116,13 +110,7 @@ public:
 private:
     enum class Phase { Idle, WaitForRecording, Recording, Stopping, Playing, Capturing, Done };
 
-    static void Post(int id)
-    {
-        CMainFrame* frame = wxGetApp().GetMainFrame();
-        auto* event = new wxCommandEvent(wxEVT_MENU, id);
-        event->SetEventObject(frame);
-        wxQueueEvent(frame, event);
-    }
+    static void Post(int id) { window_bench::PostCommand(id); }
 
     void Tick()
     {
