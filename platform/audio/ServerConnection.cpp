@@ -120,6 +120,10 @@ bool ServerConnection::Connect()
     pa_proplist_sets(props, PA_PROP_APPLICATION_ID, CLIENT_ID);
     pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, CLIENT_ICON);
     pa_proplist_sets(props, PA_PROP_APPLICATION_VERSION, PELORAND_VERSION);
+    // Telephone sound is 16 KB a second: the socket carries it for nothing,
+    // while shared memory costs a segment mapped and unmapped for nearly
+    // every piece the server sends on a POSIX-shm server.
+    pa_proplist_sets(props, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "true");
     m_context = pa_context_new_with_proplist(m_api, CLIENT_NAME, props);
     pa_proplist_free(props);
     if (!m_context) return false;
