@@ -96,8 +96,13 @@ pel_load_devices() {        # with PULSE_SERVER set to the new server
     pactl load-module module-remap-source "source_name=pel_mic master=pel_mic_feed.monitor source_properties='device.description=Microphone device.form_factor=microphone'" &&
     pactl load-module module-remap-source "source_name=pel_line master=pel_line_feed.monitor source_properties='device.description=\"Line In\" device.class=sound'" ||
         return 1
+    # The loopbacks keep the sinks' clocks running. At their 20 ms they read
+    # the feeds as a call program would, so the server hands every other
+    # reader of those devices the sound in pieces of a few milliseconds;
+    # PEL_LOOPBACK_MS sets a longer latency (a device only Pelorand reads).
+    local latency=${PEL_LOOPBACK_MS:-20}
     for sink in "${feeds[@]}"; do
-        pactl load-module module-loopback "source=$sink.monitor sink=pel_spare latency_msec=20 source_dont_move=true sink_dont_move=true" >/dev/null ||
+        pactl load-module module-loopback "source=$sink.monitor sink=pel_spare latency_msec=$latency source_dont_move=true sink_dont_move=true" >/dev/null ||
             return 1
     done
     pactl set-default-sink pel_out && pactl set-default-source pel_mic || return 1
