@@ -1,13 +1,25 @@
 #pragma once
 // What the benchmarks that run the real window share: the CPU time of the
-// whole process and a menu command posted to the main frame as a user's.
+// whole process, a menu command posted to the main frame as a user's, and a
+// tone fed into the default source of the private sound server.
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include <wx/event.h>
 
 #include "app/PelorandApp.h"
 #include "document/MainFrame.h"
+
+extern char** environ;
 
 namespace window_bench {
 
@@ -27,6 +39,36 @@ inline void PostCommand(int id)
     auto* event = new wxCommandEvent(wxEVT_MENU, id);
     event->SetEventObject(frame);
     wxQueueEvent(frame, event);
+}
+
+// Plays a 1000 Hz tone (two minutes) into the default source's feed of the
+// server of tests/env; the process's id, or -1. The sound file is written
+// into `folder`.
+inline pid_t StartToneFeed(const std::string& folder)
+{
+    const std::string raw = folder + "/pel-bench-tone.raw";
+    std::ofstream out(raw, std::ios::binary);
+    for (int i = 0; i < 120 * 8000; ++i) {
+        const auto s = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 1000.0 * i / 8000));
+        out.put(static_cast<char>(s & 0xFF)).put(static_cast<char>((s >> 8) & 0xFF));
+    }
+    out.close();
+    std::vector<std::string> args = {"pacat", "--playback", "--device=pel_mic_feed", "--format=s16le",
+                                     "--rate=8000", "--channels=1", "--raw", raw};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+inline void StopToneFeed(pid_t& pid)
+{
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
 }
 
 }  // namespace window_bench

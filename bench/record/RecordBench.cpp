@@ -8,10 +8,6 @@
 //   - the wait without any pause between passes (ask the device, pump, ask
 //     again), on an open recording device ("paced" leaves this out).
 //   pel-bench-record [seconds [paced]]   (default 10)
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,8 +28,6 @@
 #include "res/Resource.h"
 #include "view/PelorandView.h"
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -47,26 +41,6 @@ std::string Ask(const std::string& command)
     return reply;
 }
 
-// A 1000 Hz tone played into the default source's feed while the bench runs.
-pid_t StartFeed(const std::string& folder)
-{
-    const std::string raw = folder + "/pel-bench-tone.raw";
-    std::ofstream out(raw, std::ios::binary);
-    for (int i = 0; i < 120 * 8000; ++i) {
-        const auto s = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 1000.0 * i / 8000));
-        out.put(static_cast<char>(s & 0xFF)).put(static_cast<char>((s >> 8) & 0xFF));
-    }
-    out.close();
-    std::vector<std::string> args = {"pacat", "--playback", "--device=pel_mic_feed", "--format=s16le",
-                                     "--rate=8000", "--channels=1", "--raw", raw};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
 class Bench {
 public:
     Bench(double seconds, bool compare) : m_seconds(seconds), m_compare(compare)
@@ -77,7 +51,7 @@ public:
     void Begin()
     {
         const char* tmp = std::getenv("TMPDIR");
-        m_feed = StartFeed(tmp && *tmp ? tmp : "/tmp");
+        m_feed = window_bench::StartToneFeed(tmp && *tmp ? tmp : "/tmp");
         // Phases are timed by the wall clock; the tick only looks at the
         // state, and seldom, so that it adds little to what is measured.
         m_timer.Start(250);
@@ -212,11 +186,7 @@ private:
 
     void Finish()
     {
-        if (m_feed > 0) {
-            kill(m_feed, SIGTERM);
-            waitpid(m_feed, nullptr, 0);
-            m_feed = -1;
-        }
+        window_bench::StopToneFeed(m_feed);
         if (CPelorandDoc* doc = wxGetApp().GetDocument()) doc->Modify(false);
         if (CMainFrame* frame = wxGetApp().GetMainFrame()) frame->Close(true);
     }
