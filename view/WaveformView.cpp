@@ -263,10 +263,17 @@ void CWaveformView::UpdateFromRecording(std::string_view alias)
         to = std::min(edge, state.totalFrames);
     }
     if (to <= from) return;
-    MciSoundFrames frames;
-    if (MciReadFrames(alias, from, to, frames) != 0 || frames.samples.empty()) return;
-    if (m_summary.Frames() == 0 && from == 0) m_summary = SoundSummary(frames.framesPerSecond);
-    m_summary.Write(from, frames.samples, frames.channels);
+    // Read in bounded pieces: when the line stood behind the place where the
+    // recording began, the first pass spans old sound that may be hours long,
+    // and decoding that whole would hold a second copy of it.
+    constexpr std::uint64_t kPieceFrames = std::uint64_t{4096} * SoundSummary::kBaseFrames;
+    for (std::uint64_t at = from; at < to; at += kPieceFrames) {
+        MciSoundFrames frames;
+        if (MciReadFrames(alias, at, std::min(to, at + kPieceFrames), frames) != 0 || frames.samples.empty())
+            return;
+        if (m_summary.Frames() == 0 && at == 0) m_summary = SoundSummary(frames.framesPerSecond);
+        m_summary.Write(at, frames.samples, frames.channels);
+    }
     m_recordedUpTo = state.recordingAt;
     if (m_fineLoaded && from < m_fineFrom + m_fine.size() + 1) m_fineLoaded = false;
     ClampView();
