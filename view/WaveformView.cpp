@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -49,10 +50,6 @@ bool IsDark(const wxColour& c) { return 0.299 * c.Red() + 0.587 * c.Green() + 0.
 
 }  // namespace
 
-struct CWaveformView::Palette {
-    wxColour background, centre, envelope, rms, ruler, rulerText, line;
-};
-
 namespace {
 
 // Everything from the desktop theme, so a dark theme gives a dark pane.
@@ -76,17 +73,23 @@ CWaveformView::Palette ThemePalette()
     return p;
 }
 
-void FillImageRect(wxImage& image, int x, int y0, int y1, const wxColour& c)
+struct Rgb {
+    unsigned char r, g, b;
+};
+
+Rgb BytesOf(const wxColour& c) { return {c.Red(), c.Green(), c.Blue()}; }
+
+// A column of pixels, from y0 to y1 inclusive, of an RGB image `width` wide.
+void FillColumn(unsigned char* data, int width, int height, int x, int y0, int y1, Rgb c)
 {
-    if (x < 0 || x >= image.GetWidth()) return;
     y0 = std::max(y0, 0);
-    y1 = std::min(y1, image.GetHeight() - 1);
-    unsigned char* data = image.GetData();
-    for (int y = y0; y <= y1; ++y) {
-        unsigned char* px = data + (static_cast<std::size_t>(y) * image.GetWidth() + x) * 3;
-        px[0] = c.Red();
-        px[1] = c.Green();
-        px[2] = c.Blue();
+    y1 = std::min(y1, height - 1);
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    unsigned char* px = data + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x) * 3;
+    for (int y = y0; y <= y1; ++y, px += stride) {
+        px[0] = c.r;
+        px[1] = c.g;
+        px[2] = c.b;
     }
 }
 
@@ -138,13 +141,14 @@ CWaveformView::CWaveformView(wxWindow* parent, wxWindowID id, const wxRect& area
     Bind(wxEVT_TIMER, &CWaveformView::OnFollowTimer, this, m_followTimer.GetId());
     Bind(wxEVT_IDLE, &CWaveformView::OnIdle, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &CWaveformView::OnSysColour, this);
+    Bind(wxEVT_DPI_CHANGED, &CWaveformView::OnDpiChanged, this);
     m_scrollBar->Bind(wxEVT_SCROLL_THUMBTRACK, &CWaveformView::OnScroll, this);
     m_scrollBar->Bind(wxEVT_SCROLL_CHANGED, &CWaveformView::OnScroll, this);
     m_scrollBar->Bind(wxEVT_SCROLL_LINEUP, &CWaveformView::OnScroll, this);
     m_scrollBar->Bind(wxEVT_SCROLL_LINEDOWN, &CWaveformView::OnScroll, this);
     m_scrollBar->Bind(wxEVT_SCROLL_PAGEUP, &CWaveformView::OnScroll, this);
     m_scrollBar->Bind(wxEVT_SCROLL_PAGEDOWN, &CWaveformView::OnScroll, this);
-    PlaceParts();
+    TakeTheme();
     UpdateAccessible();
 }
 
@@ -275,9 +279,32 @@ void CWaveformView::UpdateFromRecording(std::string_view alias)
         m_summary.Write(at, frames.samples, frames.channels);
     }
     m_recordedUpTo = state.recordingAt;
-    if (m_fineLoaded && from < m_fineFrom + m_fine.size() + 1) m_fineLoaded = false;
     ClampView();
+    PatchFineFrames(from, frames);
     Invalidate();
+}
+
+void CWaveformView::PatchFineFrames(std::uint64_t from, const MciSoundFrames& frames)
+{
+    if (!m_fineLoaded) return;
+    const std::uint64_t end = m_fineFrom + m_fine.size();
+    if (from > end) return;   // beyond what is kept: nothing kept changed
+    // Kept while the view draws single frames and they stay within a few
+    // screens of it (a long recording zoomed in must not keep all of them).
+    const double visible = (GetWaveArea().width + 1) * m_framesPerPixel;
+    const std::size_t at = static_cast<std::size_t>(from - std::min(from, m_fineFrom));
+    const std::size_t count = frames.samples.size() / std::max(1u, frames.channels);
+    if (from < m_fineFrom || !(m_framesPerPixel < SoundSummary::kBaseFrames) ||
+        static_cast<double>(at + count) > 4 * visible + SoundSummary::kBaseFrames) {
+        m_fineLoaded = false;
+        std::vector<EnvelopeBlock>().swap(m_fine);
+        return;
+    }
+    std::vector<EnvelopeBlock> fresh;
+    fresh.reserve(count);
+    AppendFrames(frames.samples, frames.channels, fresh);
+    if (m_fine.size() < at + fresh.size()) m_fine.resize(at + fresh.size());
+    std::copy(fresh.begin(), fresh.end(), m_fine.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 double CWaveformView::FramesPerMs() const { return m_summary.FramesPerSecond() / 1000.0; }
@@ -352,7 +379,7 @@ int CWaveformView::XOf(std::uint32_t positionMs) const
 wxRect CWaveformView::GetRulerArea() const
 {
     const wxSize client = GetClientSize();
-    return {0, 0, client.x, std::min(client.y, GetCharHeight() + 6)};
+    return {0, 0, client.x, std::min(client.y, m_rulerHeight)};
 }
 
 wxRect CWaveformView::GetWaveArea() const
@@ -411,8 +438,49 @@ void CWaveformView::OnSize(wxSizeEvent& event)
 
 void CWaveformView::OnSysColour(wxSysColourChangedEvent& event)
 {
-    Invalidate();
+    TakeTheme();
     event.Skip();
+}
+
+void CWaveformView::OnDpiChanged(wxDPIChangedEvent& event)
+{
+    UpdateMetrics();
+    event.Skip();
+}
+
+// A paint asks the window for its font and colours, and a window without
+// its own looks both up in the theme every time: they are held as its own,
+// and taken again when the theme changes.
+void CWaveformView::TakeTheme()
+{
+    if (m_themeLook) {
+        wxWindow::SetFont(wxNullFont);
+        wxWindow::SetForegroundColour(wxNullColour);
+    }
+    // Set by nobody else (or taken here before).
+    m_themeLook = !m_hasFont && !m_hasFgCol;
+    if (m_themeLook) {
+        wxWindow::SetFont(GetFont());
+        wxWindow::SetForegroundColour(GetForegroundColour());
+        m_inheritFont = m_inheritFgCol = false;   // as SetOwnFont() leaves them
+    }
+    m_palette = ThemePalette();
+    UpdateMetrics();
+}
+
+bool CWaveformView::SetFont(const wxFont& font)
+{
+    if (!wxWindow::SetFont(font)) return false;
+    m_themeLook = false;
+    UpdateMetrics();
+    return true;
+}
+
+void CWaveformView::UpdateMetrics()
+{
+    m_rulerHeight = GetCharHeight() + 6;
+    m_labelRoom = -1;
+    PlaceParts();
 }
 
 void CWaveformView::OnPaint(wxPaintEvent&)
@@ -427,17 +495,23 @@ void CWaveformView::OnPaint(wxPaintEvent&)
         whole = true;
     }
     if (!m_cache.IsOk()) return;
-    // The moving line repaints thin strips: those are taken from the image
-    // alone, as handing the toolkit the whole picture costs more than all else.
+    // The moving line repaints thin strips of the wave: those are taken from
+    // its image alone, as handing the toolkit the whole picture costs more
+    // than all else.
     const wxRect picture(0, 0, m_cache.GetWidth(), m_cache.GetHeight());
-    for (wxRegionIterator it(GetUpdateRegion()); it && !whole; ++it)
-        if (it.GetRect().GetWidth() * 4 > picture.width) whole = true;
-    if (whole || !m_cacheImage.IsOk()) {
+    for (wxRegionIterator it(GetUpdateRegion()); it && !whole; ++it) {
+        const wxRect strip = it.GetRect().Intersect(picture);
+        if (it.GetRect().GetWidth() * 4 > picture.width || (!strip.IsEmpty() && !m_waveDrawn.Contains(strip)))
+            whole = true;
+    }
+    if (whole || !m_waveImage.IsOk()) {
         dc.DrawBitmap(m_cache, 0, 0);
     } else {
         for (wxRegionIterator it(GetUpdateRegion()); it; ++it) {
             const wxRect strip = it.GetRect().Intersect(picture);
-            if (!strip.IsEmpty()) dc.DrawBitmap(wxBitmap(m_cacheImage.GetSubImage(strip)), strip.x, strip.y);
+            if (strip.IsEmpty()) continue;
+            const wxRect inImage(strip.x - m_waveDrawn.x, strip.y - m_waveDrawn.y, strip.width, strip.height);
+            dc.DrawBitmap(wxBitmap(m_waveImage.GetSubImage(inImage)), strip.x, strip.y);
         }
     }
 
@@ -447,7 +521,7 @@ void CWaveformView::OnPaint(wxPaintEvent&)
     if (x == area.GetRight() + 1) x = area.GetRight();   // the very end of the sound in view
     if (x < area.GetLeft() || x > area.GetRight()) return;
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(m_lineColour));
+    dc.SetBrush(wxBrush(m_palette.line));
     dc.DrawRectangle(x, area.y, 1, area.height);
 }
 
@@ -455,21 +529,20 @@ void CWaveformView::RenderCache()
 {
     const wxSize client = GetClientSize();
     const int height = client.y - (m_scrollBar ? m_scrollBar->GetSize().y : 0);
+    const wxRect area = GetWaveArea();
+    m_waveImage = DrawWave(area);
+    m_waveDrawn = m_waveImage.IsOk() ? area : wxRect();
     m_cache = wxBitmap(client.x, std::max(1, height), 24);
     wxMemoryDC dc(m_cache);
-    const wxRect ruler = GetRulerArea();
-    const wxRect area = GetWaveArea();
-    const Palette palette = ThemePalette();
-    DrawWave(dc, area, palette);
-    DrawRuler(dc, ruler, palette);
+    if (m_waveImage.IsOk()) dc.DrawBitmap(wxBitmap(m_waveImage), area.x, area.y);
+    DrawRuler(dc, GetRulerArea());
     dc.SelectObject(wxNullBitmap);
-    m_cacheImage = m_cache.ConvertToImage();
-    m_lineColour = palette.line;
     m_cacheValid = true;
 }
 
-void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area, const Palette& palette)
+void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area)
 {
+    const Palette& palette = m_palette;
     if (area.IsEmpty()) return;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(palette.ruler));
@@ -481,7 +554,8 @@ void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area, const Palette& palet
     dc.SetFont(GetFont());
     dc.SetTextForeground(palette.rulerText);
     const double msPerPixel = m_framesPerPixel / FramesPerMs();
-    const int room = dc.GetTextExtent("00:00.000").x + 12;
+    if (m_labelRoom < 0) m_labelRoom = dc.GetTextExtent("00:00.000").x + 12;
+    const int room = m_labelRoom;
     std::uint32_t step = kRulerSteps.back();
     for (std::uint32_t candidate : kRulerSteps)
         if (candidate / msPerPixel >= room) {
@@ -500,66 +574,92 @@ void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area, const Palette& palet
     }
 }
 
-void CWaveformView::DrawWave(wxDC& dc, const wxRect& area, const Palette& palette)
+wxImage CWaveformView::DrawWave(const wxRect& area)
 {
-    if (area.IsEmpty()) return;
+    if (area.IsEmpty()) return {};
     wxImage image(area.width, area.height, false);
-    {
-        unsigned char* data = image.GetData();
-        const std::size_t pixels = static_cast<std::size_t>(area.width) * area.height;
-        for (std::size_t i = 0; i < pixels; ++i) {
-            data[3 * i] = palette.background.Red();
-            data[3 * i + 1] = palette.background.Green();
-            data[3 * i + 2] = palette.background.Blue();
+    unsigned char* data = image.GetData();
+    const int width = area.width, height = area.height;
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    auto fillRow = [&](int y, Rgb c) {
+        unsigned char* px = data + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x, px += 3) {
+            px[0] = c.r;
+            px[1] = c.g;
+            px[2] = c.b;
         }
-    }
+    };
+    fillRow(0, BytesOf(m_palette.background));
+    for (int y = 1; y < height; ++y) std::memcpy(data + static_cast<std::size_t>(y) * stride, data, stride);
+
     const std::uint64_t frames = m_summary.Frames();
-    const int centre = area.height / 2;
-    const double half = std::max(1, (area.height - 2) / 2);
+    if (frames == 0) return image;
+    const int centre = height / 2;
+    const double half = std::max(1, (height - 2) / 2);
     auto yOf = [&](double v) { return centre - static_cast<int>(std::lround(v * half / 32768.0)); };
+    const Rgb envelope = BytesOf(m_palette.envelope), rmsColour = BytesOf(m_palette.rms);
 
-    if (frames != 0) {
-        const bool fine = m_framesPerPixel < SoundSummary::kBaseFrames;
-        if (fine) {
-            const auto from = static_cast<std::uint64_t>(std::max(0.0, m_firstFrame));
-            const auto to = static_cast<std::uint64_t>(m_firstFrame + (area.width + 1) * m_framesPerPixel) + 1;
-            if (!m_fineLoaded || from < m_fineFrom || std::min(to, frames) > m_fineFrom + m_fine.size())
-                LoadFineFrames(from, to);
-        }
-        for (int x = 0; x < area.width; ++x) FillImageRect(image, x, centre, centre, palette.centre);
-
-        std::optional<EnvelopeBlock> previous;
-        for (int x = 0; x < area.width; ++x) {
-            const double f0 = m_firstFrame + x * m_framesPerPixel;
-            if (f0 >= static_cast<double>(frames)) break;
-            const auto first = static_cast<std::uint64_t>(f0);
-            const auto end = std::max(first + 1, std::min(frames, static_cast<std::uint64_t>(
-                                                                      std::ceil(f0 + m_framesPerPixel))));
-            EnvelopeBlock block;
-            if (fine) {
-                for (std::uint64_t f = std::max(first, m_fineFrom); f < end && f - m_fineFrom < m_fine.size(); ++f)
-                    block = JoinEnvelopes(block, m_fine[static_cast<std::size_t>(f - m_fineFrom)]);
-            } else {
-                block = m_summary.Span(first, end, static_cast<std::uint64_t>(m_framesPerPixel));
-            }
-            if (block.frames == 0) {
-                previous.reset();
-                continue;
-            }
-            int high = block.high, low = block.low;
-            // Joined to the column before, so a steep trace has no gaps.
-            if (previous) {
-                if (low > previous->high) low = previous->high;
-                if (high < previous->low) high = previous->low;
-            }
-            previous = block;
-            FillImageRect(image, x, yOf(high), yOf(low), palette.envelope);
-            const double rms = std::min<double>(block.rms, std::min(std::abs(high), std::abs(low)));
-            if (block.high > 0 && block.low < 0 && rms > 0)
-                FillImageRect(image, x, std::max(yOf(high), yOf(rms)), std::min(yOf(low), yOf(-rms)), palette.rms);
-        }
+    const bool fine = m_framesPerPixel < SoundSummary::kBaseFrames;
+    if (fine) {
+        const auto from = static_cast<std::uint64_t>(std::max(0.0, m_firstFrame));
+        const auto to = static_cast<std::uint64_t>(m_firstFrame + (width + 1) * m_framesPerPixel) + 1;
+        if (!m_fineLoaded || from < m_fineFrom || std::min(to, frames) > m_fineFrom + m_fine.size())
+            LoadFineFrames(from, to);
     }
-    dc.DrawBitmap(wxBitmap(image), area.x, area.y);
+    if (centre < height) fillRow(centre, BytesOf(m_palette.centre));
+
+    std::optional<EnvelopeBlock> previous;
+    for (int x = 0; x < width; ++x) {
+        const double f0 = m_firstFrame + x * m_framesPerPixel;
+        if (f0 >= static_cast<double>(frames)) break;
+        const auto first = static_cast<std::uint64_t>(f0);
+        const auto end = std::max(first + 1, std::min(frames, static_cast<std::uint64_t>(
+                                                                  std::ceil(f0 + m_framesPerPixel))));
+        EnvelopeBlock block;
+        if (fine) {
+            // The single frames of the column, joined as JoinEnvelopes does.
+            const std::uint64_t lo = std::max(first, m_fineFrom);
+            const std::uint64_t hi = std::min<std::uint64_t>(end, m_fineFrom + m_fine.size());
+            if (lo < hi) {
+                const EnvelopeBlock* b = m_fine.data() + (lo - m_fineFrom);
+                const EnvelopeBlock* last = m_fine.data() + (hi - m_fineFrom);
+                std::int16_t low = INT16_MAX, high = INT16_MIN;
+                double energy = 0;
+                std::uint64_t count = 0;
+                for (; b != last; ++b) {
+                    if (b->frames == 0) continue;
+                    low = std::min(low, b->low);
+                    high = std::max(high, b->high);
+                    energy += static_cast<double>(b->rms) * b->rms * b->frames;
+                    count += b->frames;
+                }
+                if (count != 0) {
+                    block.low = low;
+                    block.high = high;
+                    block.frames = static_cast<std::uint32_t>(count);
+                    block.rms = static_cast<float>(std::sqrt(energy / static_cast<double>(count)));
+                }
+            }
+        } else {
+            block = m_summary.Span(first, end, static_cast<std::uint64_t>(m_framesPerPixel));
+        }
+        if (block.frames == 0) {
+            previous.reset();
+            continue;
+        }
+        int high = block.high, low = block.low;
+        // Joined to the column before, so a steep trace has no gaps.
+        if (previous) {
+            if (low > previous->high) low = previous->high;
+            if (high < previous->low) high = previous->low;
+        }
+        previous = block;
+        FillColumn(data, width, height, x, yOf(high), yOf(low), envelope);
+        const double rms = std::min<double>(block.rms, std::min(std::abs(high), std::abs(low)));
+        if (block.high > 0 && block.low < 0 && rms > 0)
+            FillColumn(data, width, height, x, std::max(yOf(high), yOf(rms)), std::min(yOf(low), yOf(-rms)), rmsColour);
+    }
+    return image;
 }
 
 void CWaveformView::LoadFineFrames(std::uint64_t from, std::uint64_t to)

@@ -24,6 +24,8 @@
 #include "core/SoundSummary.h"
 #include "core/SummaryBuilder.h"
 
+struct MciSoundFrames;
+
 // Where the position line belongs, as the owner knows it.
 struct WaveformPosition {
     std::uint32_t ms = 0;
@@ -99,7 +101,12 @@ public:
     bool AcceptsFocus() const override { return true; }
 
     // The theme's colours of the parts.
-    struct Palette;
+    struct Palette {
+        wxColour background, centre, envelope, rms, ruler, rulerText, line;
+    };
+
+    // The ruler's height and the label widths follow the font.
+    bool SetFont(const wxFont& font) override;
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -112,6 +119,11 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnSysColour(wxSysColourChangedEvent& event);
+    void OnDpiChanged(wxDPIChangedEvent& event);
+    // The theme's font and colours, held as the window's own, and what
+    // follows from them.
+    void TakeTheme();
+    void UpdateMetrics();
     void AdoptSummary(SoundSummary summary, std::uint64_t generation);
 
     void SetPosition(std::uint32_t positionMs, bool moving);
@@ -121,8 +133,11 @@ private:
     void UpdateScrollBar();
     void Invalidate();
     void RenderCache();
-    void DrawRuler(wxDC& dc, const wxRect& area, const Palette& palette);
-    void DrawWave(wxDC& dc, const wxRect& area, const Palette& palette);
+    void DrawRuler(wxDC& dc, const wxRect& area);
+    wxImage DrawWave(const wxRect& area);
+    // Puts frames [from, ...) just read from the recording device into the
+    // single frames kept, when they lie there or just after.
+    void PatchFineFrames(std::uint64_t from, const MciSoundFrames& frames);
     // Per-frame envelopes around frames [from, to), from the file or, while
     // recording, the device.
     void LoadFineFrames(std::uint64_t from, std::uint64_t to);
@@ -163,8 +178,13 @@ private:
     bool m_dragging = false;
 
     wxBitmap m_cache;        // ruler and wave as last drawn
-    wxImage m_cacheImage;    // the same pixels, for strips
-    wxColour m_lineColour;
+    wxImage m_waveImage;     // the wave's pixels of it, for strips
+    wxRect m_waveDrawn;      // where those pixels are in the cache
     bool m_cacheValid = false;
+
+    Palette m_palette;
+    bool m_themeLook = false;   // the font and colour held are the theme's, taken here
+    int m_rulerHeight = 0;
+    int m_labelRoom = -1;       // a label's width and its gap; -1: not measured
     std::string m_accessibleText;
 };
