@@ -15,6 +15,19 @@ namespace {
 
 class WaveformRecordingTest : public gui::AppTest {};
 
+// The highest row of column `x` that is not the pane's background (the
+// envelope's top), or the height when there is none.
+int TopOfColumn(const wxImage& image, int x)
+{
+    auto differs = [&](int y) {
+        return std::abs(image.GetRed(x, y) - image.GetRed(x, 0)) + std::abs(image.GetGreen(x, y) - image.GetGreen(x, 0)) +
+                   std::abs(image.GetBlue(x, y) - image.GetBlue(x, 0)) > 30;
+    };
+    for (int y = 1; y < image.GetHeight(); ++y)
+        if (differs(y)) return y;
+    return image.GetHeight();
+}
+
 }  // namespace
 
 TEST_F(WaveformRecordingTest, TheSoundGrowsOnScreenAsItIsRecordedOverAndPastTheOldOne)
@@ -31,6 +44,8 @@ TEST_F(WaveformRecordingTest, TheSoundGrowsOnScreenAsItIsRecordedOverAndPastTheO
     // Looked at on every tick of a timer of the test, inside the recording.
     std::vector<std::uint64_t> lengths;
     std::optional<SoundSummary> live;
+    wxImage liveWave;
+    std::vector<int> quietColumns, loudColumns;
     wxTimer watcher;
     watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         MciSoundFrames state;
@@ -39,8 +54,14 @@ TEST_F(WaveformRecordingTest, TheSoundGrowsOnScreenAsItIsRecordedOverAndPastTheO
         if (!live && wave.GetFrames() > 12000) {
             // Drawn in order: every whole block so far is recorded for good.
             live = wave.GetSummary();
-            if (gui::HaveScreenCapture())
+            if (gui::HaveScreenCapture()) {
                 gui::CaptureClient(session.Frame(), "waveform-recording", wxRect(), false);
+                liveWave = gui::CaptureClient(&wave, "waveform-recording-wave", wave.GetWaveArea(), false);
+                // Before where it records from, and well inside what it has
+                // recorded (the picture may be a redraw behind).
+                for (std::uint32_t ms = 50; ms <= 350; ms += 50) quietColumns.push_back(wave.XOf(ms));
+                for (std::uint32_t ms = 700; ms <= 1000; ms += 50) loudColumns.push_back(wave.XOf(ms));
+            }
         }
         if (state.recordingAt >= 2000 * 8) session.QueueCommand(ID_SOUND_STOP);
     });
@@ -50,6 +71,17 @@ TEST_F(WaveformRecordingTest, TheSoundGrowsOnScreenAsItIsRecordedOverAndPastTheO
 
     ASSERT_TRUE(live);
     ASSERT_GE(lengths.size(), 10u);
+    if (liveWave.IsOk()) {
+        // On screen while recording: the louder fed tone where it records,
+        // the old, softer one before it.
+        int quietTop = liveWave.GetHeight();
+        for (int x : quietColumns) quietTop = std::min(quietTop, TopOfColumn(liveWave, x));
+        for (int x : loudColumns) {
+            SCOPED_TRACE(x);
+            EXPECT_LT(TopOfColumn(liveWave, x), quietTop - 4);
+        }
+        EXPECT_LT(quietTop, liveWave.GetHeight() / 2 - 4) << "the old sound is drawn";
+    }
     EXPECT_TRUE(std::is_sorted(lengths.begin(), lengths.end()));
     EXPECT_GT(lengths.back(), lengths.front() + 4000) << "grew while recording";
     EXPECT_GT(live->Frames(), 12000u);
