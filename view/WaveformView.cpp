@@ -277,10 +277,10 @@ void CWaveformView::UpdateFromRecording(std::string_view alias)
             return;
         if (m_summary.Frames() == 0 && at == 0) m_summary = SoundSummary(frames.framesPerSecond);
         m_summary.Write(at, frames.samples, frames.channels);
+        PatchFineFrames(at, frames);
     }
     m_recordedUpTo = state.recordingAt;
     ClampView();
-    PatchFineFrames(from, frames);
     Invalidate();
 }
 
