@@ -76,7 +76,18 @@ public:
 class CMainStatusBar : public wxStatusBar {
 public:
     CMainStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
-        : wxStatusBar(parent, id, style, name) {}
+        : wxStatusBar(parent, id, style, name)
+    {
+        Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainStatusBar::OnThemeChange, this);
+        Bind(wxEVT_DPI_CHANGED, &CMainStatusBar::OnThemeChange, this);
+    }
+
+    // Asked of the theme once, as the frame's are (see CMainFrame).
+    wxVisualAttributes GetDefaultAttributes() const override
+    {
+        if (!m_defaultAttributes) m_defaultAttributes = wxStatusBar::GetDefaultAttributes();
+        return *m_defaultAttributes;
+    }
 
 protected:
     void DoUpdateStatusText(int field) override
@@ -84,6 +95,24 @@ protected:
         wxRect rect;
         if (GetFieldRect(field, rect)) RefreshRect(rect);
     }
+    // A paint draws only the panes it shows: one pane's new text repaints
+    // that pane alone, and laying out the others' texts is wasted.
+    void DrawField(wxDC& dc, int field, int textHeight) override
+    {
+        wxRect rect;
+        if (GetFieldRect(field, rect) && !IsExposed(rect.Inflate(kFieldBorder))) return;
+        wxStatusBar::DrawField(dc, field, textHeight);
+    }
+
+private:
+    static constexpr int kFieldBorder = 4;   // room for a pane's border around its text
+    void OnThemeChange(wxEvent& event)
+    {
+        m_defaultAttributes.reset();
+        event.Skip();
+    }
+
+    mutable std::optional<wxVisualAttributes> m_defaultAttributes;
 };
 
 // The position and length panes fit the longest sound's time: their sizing
@@ -164,6 +193,20 @@ CMainFrame::CMainFrame(wxDocManager* manager, IDocumentOpener* opener)
     DragAcceptFiles(true);
     // Bound after the base class's own close handler, so this one runs first.
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainFrame::OnThemeChange, this);
+    Bind(wxEVT_DPI_CHANGED, &CMainFrame::OnThemeChange, this);
+}
+
+wxVisualAttributes CMainFrame::GetDefaultAttributes() const
+{
+    if (!m_defaultAttributes) m_defaultAttributes = wxDocParentFrame::GetDefaultAttributes();
+    return *m_defaultAttributes;
+}
+
+void CMainFrame::OnThemeChange(wxEvent& event)
+{
+    m_defaultAttributes.reset();
+    event.Skip();
 }
 
 bool CMainFrame::CreateBars()

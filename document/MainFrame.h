@@ -3,6 +3,8 @@
 // and a status bar with five panes, holding the sound view's form. It will
 // not close, nor let the desktop session end, while a recording runs.
 
+#include <optional>
+
 #include <wx/docview.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -44,6 +46,12 @@ public:
 
     CPelorandDoc* GetActiveDocument() const;
 
+    // The theme's font and colours for the frame, asked of GTK once: every
+    // paint of the frame's white background starts a drawing context with
+    // them, and GTK builds a style context for each ask. Asked again after
+    // a theme or resolution change.
+    wxVisualAttributes GetDefaultAttributes() const override;
+
     wxStatusBar* m_wndStatusBar = nullptr;
     wxToolBar* m_wndToolBar = nullptr;
 
@@ -66,8 +74,10 @@ private:
     bool IsRecording() const;
     void OnIdle(wxIdleEvent& event);
     void OnRecentFile(wxCommandEvent& event);
+    void OnThemeChange(wxEvent& event);
 
     IDocumentOpener* m_opener;
+    mutable std::optional<wxVisualAttributes> m_defaultAttributes;
     wxArrayString m_recentFiles;
     wxMenuItem* m_recentSeparator = nullptr;
 

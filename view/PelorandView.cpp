@@ -92,10 +92,12 @@ public:
     }
 
 private:
+    // The view draws along the top edge only: the many paints for the
+    // controls' own changes (the thumb, the meters) leave that edge alone.
     void OnPaint(wxPaintEvent&)
     {
         wxPaintDC dc(this);
-        if (m_view) m_view->OnDraw(&dc);
+        if (m_view && IsExposed(0, 0, GetClientSize().x, 1)) m_view->OnDraw(&dc);
     }
 
     CPelorandView* m_view;
