@@ -384,10 +384,18 @@ void CPelorandView::PumpMessages()
     }
 }
 
+// While both timers run they are started back to back: both come due in
+// the same loop pass, and each is set again from that pass's time, so they
+// stay together and the window wakes, runs its idle pass and draws once for
+// both ticks instead of twice. The timer already running is started again
+// for this: a meter reading put off by it is taken now (the meters only
+// start anew with a new or opened document, whose poll then ends itself).
 void CPelorandView::StartPlayTimer()
 {
+    if (m_nMeterTimer != 0) UpdatePeakMeters();
     m_playTimer.Start(TIMER_PERIOD_MS);
     m_nPlayTimer = PLAY_TIMER_ID;
+    if (m_nMeterTimer != 0) m_meterTimer.Start(TIMER_PERIOD_MS);
 }
 
 void CPelorandView::KillPlayTimer()
@@ -399,6 +407,7 @@ void CPelorandView::KillPlayTimer()
 
 void CPelorandView::StartMeterTimer()
 {
+    if (m_nPlayTimer != 0) m_playTimer.Start(TIMER_PERIOD_MS);
     m_meterTimer.Start(TIMER_PERIOD_MS);
     m_nMeterTimer = METER_TIMER_ID;
 }
