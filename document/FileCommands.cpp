@@ -1,5 +1,7 @@
 // Import, Export and Convert of the document, Export's enabling rule and
 // the format pane.
+#include <tuple>
+
 #include <wx/msgdlg.h>
 
 #include "core/Conversions.h"
@@ -153,7 +155,14 @@ void CPelorandDoc::OnUpdateIndicatorFormat(wxUpdateUIEvent& event)
         event.SetText(wxString());
         return;
     }
-    event.SetText(wxString::Format(kFormatPaneText, GetFormatTagName(m_wfx.wFormatTag),
-                                   static_cast<int>(m_wfx.nSamplesPerSec), static_cast<int>(m_wfx.wBitsPerSample),
-                                   GetChannelsText(m_wfx.nChannels)));
+    const auto shown = [](const WAVEFORMATEX& f) {
+        return std::tuple(f.wFormatTag, f.nSamplesPerSec, f.wBitsPerSample, f.nChannels);
+    };
+    if (m_paneFormatText.empty() || shown(m_paneFormat) != shown(m_wfx)) {
+        m_paneFormat = m_wfx;
+        m_paneFormatText = wxString::Format(kFormatPaneText, GetFormatTagName(m_wfx.wFormatTag),
+                                            static_cast<int>(m_wfx.nSamplesPerSec),
+                                            static_cast<int>(m_wfx.wBitsPerSample), GetChannelsText(m_wfx.nChannels));
+    }
+    event.SetText(m_paneFormatText);
 }

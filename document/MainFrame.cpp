@@ -49,7 +49,9 @@ constexpr long kFrameStyle = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOS
 constexpr int kPaneMargin = 12;
 
 // A toolbar on which several buttons may carry the same command: the
-// framework enables only the first of them, so the others follow it here.
+// framework enables only the first of them and asks the command's update
+// handler once per button. Here each command is asked once per idle pass
+// and every button carrying it follows the answer.
 class CMainToolBar : public wxToolBar {
 public:
     CMainToolBar(wxWindow* parent, wxWindowID id, long style)
@@ -57,13 +59,24 @@ public:
 
     void UpdateWindowUI(long flags) override
     {
-        wxToolBar::UpdateWindowUI(flags);
-        for (size_t i = 0; i < GetToolsCount(); ++i) {
-            const wxToolBarToolBase* tool = GetToolByPos(static_cast<int>(i));
-            if (tool->IsSeparator()) continue;
-            const wxToolBarToolBase* first = FindById(tool->GetId());
-            auto* same = const_cast<wxToolBarToolBase*>(tool);
-            if (first != tool && same->Enable(first->IsEnabled())) DoEnableTool(same, first->IsEnabled());
+        wxControl::UpdateWindowUI(flags);   // the bar itself, as every window
+        if (!IsShown()) return;
+        wxEvtHandler* handler = GetEventHandler();
+        const int count = static_cast<int>(GetToolsCount());
+        for (int i = 0; i < count; ++i) {
+            const wxToolBarToolBase* tool = GetToolByPos(i);
+            if (tool->IsSeparator() || FindById(tool->GetId()) != tool) continue;
+            wxUpdateUIEvent event(tool->GetId());
+            event.SetEventObject(this);
+            if (!tool->CanBeToggled()) event.DisallowCheck();
+            if (!handler->ProcessEvent(event)) continue;
+            for (int j = i; j < count; ++j) {
+                auto* same = const_cast<wxToolBarToolBase*>(GetToolByPos(j));
+                if (same->IsSeparator() || same->GetId() != tool->GetId()) continue;
+                if (event.GetSetEnabled() && same->Enable(event.GetEnabled())) DoEnableTool(same, event.GetEnabled());
+                if (event.GetSetChecked() && same->CanBeToggled() && same->Toggle(event.GetChecked()))
+                    DoToggleTool(same, event.GetChecked());
+            }
         }
     }
 };

@@ -145,6 +145,10 @@ private:
     void KeepRecoverable();
 
     EditHistory m_history;
+    // The format pane's text and the format it was written for: asked at
+    // every idle pass, written anew only when the format changes.
+    WAVEFORMATEX m_paneFormat{};
+    wxString m_paneFormatText;
     bool m_bOpenedAsCopy = false;
     std::string m_strRecordingFile;
     recovery::Keeper m_keeper;   // declared last: removed after the files it names

@@ -307,4 +307,10 @@ TEST_F(MainFrameTest, ToolbarStatesFollowTheUpdateHandlersAtIdle)
     EXPECT_TRUE(session.WaitFor([&] { return bar->GetToolEnabled(ID_SOUND_PLAY); }));
     EXPECT_TRUE(bar->GetToolEnabled(ID_SOUND_RECORD));
     EXPECT_TRUE(bar->GetToolByPos(18)->IsEnabled());
+    // Both Record buttons follow their command while it is disabled too.
+    session.Command(ID_SOUND_PLAY);
+    EXPECT_TRUE(session.WaitFor([&] { return !bar->GetToolEnabled(ID_SOUND_RECORD); }));
+    EXPECT_FALSE(bar->GetToolByPos(18)->IsEnabled());
+    session.Command(ID_SOUND_STOP);
+    EXPECT_TRUE(session.WaitFor([&] { return bar->GetToolByPos(18)->IsEnabled(); }));
 }
