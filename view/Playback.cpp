@@ -15,7 +15,7 @@
 namespace {
 
 using view_helpers::Ask;
-using view_helpers::FollowPosition;
+using view_helpers::PlaceAtRest;
 using view_helpers::MoveSlider;
 using view_helpers::ReplyNumber;
 using view_helpers::SliderPosition;
@@ -162,7 +162,7 @@ void CPelorandView::OnUpdateSoundRewind(wxUpdateUIEvent& event)
             const std::string reply = Ask(*this, "status snd position");
             if (!reply.empty()) {
                 position = static_cast<int>(ReplyNumber(reply));
-                FollowPosition(m_sliderPosition, position, playing || recording);
+                PlaceAtRest(m_sliderPosition, position, playing || recording);
             }
             enabled = !playing && !recording && position > 0;
         }

@@ -21,6 +21,7 @@ namespace {
 using view_helpers::Ask;
 using view_helpers::FollowPosition;
 using view_helpers::MoveSlider;
+using view_helpers::PlaceAtRest;
 using view_helpers::ReplyNumber;
 using view_helpers::SliderPosition;
 
@@ -187,7 +188,7 @@ void CPelorandView::OnUpdateIndicatorPosition(wxUpdateUIEvent& event)
         position = *asked;
         const bool moving =
             sndMode == MCI_MODE_PLAYING || Ask(*this, "status sndtemp mode") == MCI_MODE_RECORDING;
-        FollowPosition(m_sliderPosition, static_cast<int>(position), moving);
+        PlaceAtRest(m_sliderPosition, static_cast<int>(position), moving);
     } else {
         position = static_cast<std::uint32_t>(SliderPosition(m_sliderPosition));
     }

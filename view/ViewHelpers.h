@@ -58,4 +58,14 @@ inline void FollowPosition(wxSlider* slider, int positionMs, bool moving)
     MoveSlider(slider, positionMs);
 }
 
+// What the idle-time handlers do with the thumb: place it where a position
+// at rest is. A moving position is followed by timer 1's ticks alone (five
+// a second, in the same pass as the meters' tick): following it at every
+// idle pass as well moved the thumb at nearly every wake of the window, and
+// each move costs GTK a layout and a redraw of the window.
+inline void PlaceAtRest(wxSlider* slider, int positionMs, bool moving)
+{
+    if (!moving) FollowPosition(slider, positionMs, false);
+}
+
 }  // namespace view_helpers
