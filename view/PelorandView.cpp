@@ -93,11 +93,14 @@ public:
 
 private:
     // The view draws along the top edge only: the many paints for the
-    // controls' own changes (the thumb, the meters) leave that edge alone.
+    // controls' own changes (the thumb, the meters) leave that edge alone
+    // and need no drawing context (GTK asks for none; wx has painted the
+    // background already).
     void OnPaint(wxPaintEvent&)
     {
+        if (!m_view || !IsExposed(0, 0, GetClientSize().x, 1)) return;
         wxPaintDC dc(this);
-        if (m_view && IsExposed(0, 0, GetClientSize().x, 1)) m_view->OnDraw(&dc);
+        m_view->OnDraw(&dc);
     }
 
     CPelorandView* m_view;
