@@ -57,8 +57,19 @@ public:
     CMainToolBar(wxWindow* parent, wxWindowID id, long style)
         : wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, style) {}
 
+    // The frame updates its toolbar at every idle pass, just before its
+    // children's own idle time: the bar's own update there would ask every
+    // command again.
+    void OnInternalIdle() override
+    {
+        m_inOwnIdle = true;
+        wxToolBar::OnInternalIdle();
+        m_inOwnIdle = false;
+    }
+
     void UpdateWindowUI(long flags) override
     {
+        if (m_inOwnIdle) return;
         wxControl::UpdateWindowUI(flags);   // the bar itself, as every window
         if (!IsShown()) return;
         wxEvtHandler* handler = GetEventHandler();
@@ -79,6 +90,9 @@ public:
             }
         }
     }
+
+private:
+    bool m_inOwnIdle = false;
 };
 
 // A status bar that draws a changed pane with the rest of the window. wx's
