@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/region.h>
@@ -196,6 +197,7 @@ void CWaveformView::AdoptSummary(SoundSummary summary, std::uint64_t generation)
 
 void CWaveformView::SyncPosition()
 {
+    m_lastSync = std::chrono::steady_clock::now();
     const WaveformPosition where = m_owner.GetWaveformPosition();
     if (!where.recordingDevice.empty())
         UpdateFromRecording(where.recordingDevice);
@@ -767,14 +769,24 @@ void CWaveformView::OnKey(wxKeyEvent& event)
     }
 }
 
-void CWaveformView::OnFollowTimer(wxTimerEvent&) { SyncPosition(); }
+// The tick only wakes the loop: the idle pass after it moves the line.
+void CWaveformView::OnFollowTimer(wxTimerEvent&) { wxWakeUpIdle(); }
 
-// At rest the line follows what moved it (a seek, Rewind, an edit); while
-// the position moves the timer alone looks, as every redraw ends in another
-// idle pass.
+// At rest the line follows what moved it (a seek, Rewind, an edit). While
+// the position moves it follows in the idle passes at least half a follow
+// period apart, so that it moves in the same frame as whatever else the
+// pass changes (the status panes, the slider's thumb at its poll) instead of
+// costing a frame of its own; the timer only wakes the loop when nothing
+// else does. Every frame costs far more than moving the line.
 void CWaveformView::OnIdle(wxIdleEvent& event)
 {
-    if (!m_followTimer.IsRunning()) SyncPosition();
+    if (!m_followTimer.IsRunning()) {
+        SyncPosition();
+    } else if (std::chrono::steady_clock::now() - m_lastSync >=
+               std::chrono::milliseconds(m_followTimer.GetInterval() / 2)) {
+        SyncPosition();
+        if (m_followTimer.IsRunning()) m_followTimer.Start(m_followTimer.GetInterval());
+    }
     event.Skip();
 }
 

@@ -55,8 +55,8 @@ public:
     // A longer sound's summary is built on a thread of its own (bytes of file).
     static constexpr std::uint64_t kBuildBesideBytes = 4u << 20;
     // The line follows a moving position as seldom as it moves by two pixels
-    // (a whole long sound), within these bounds: every tick costs a pass of
-    // the program's idle processing, which costs more than drawing. A
+    // (a whole long sound), within these bounds, in the program's idle
+    // passes: a frame of its own costs far more than drawing it. A
     // recording is drawn anew this often (all of it, as a growing sound
     // changes the scale).
     static constexpr int kFollowPeriodMs = 80;
@@ -164,6 +164,7 @@ private:
 
     std::string m_recordingDevice;      // empty unless recording
     std::chrono::steady_clock::time_point m_lastRecordingDraw;
+    std::chrono::steady_clock::time_point m_lastSync;   // the line last followed
     std::uint64_t m_recordedUpTo = 0;   // frames of the recording summarised
 
     // Single frames around what is visible, when zoomed in.
