@@ -1,7 +1,8 @@
 #pragma once
-// What the benchmarks that run the real window share: the CPU time of the
-// whole process, a menu command posted to the main frame as a user's, and a
-// tone fed into the default source of the private sound server.
+// What the benchmarks that run the real window share: the application run
+// around a bench, the CPU time of the whole process, a menu command posted to
+// the main frame as a user's, and a tone fed into the default source of the
+// private sound server.
 
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/event.h>
 
 #include "app/PelorandApp.h"
@@ -22,6 +24,28 @@
 extern char** environ;
 
 namespace window_bench {
+
+// Runs the real application with the bench that `make` returns: the bench
+// begins once the main loop runs, and its report is the program's exit code.
+template <class MakeBench>
+int RunInApplication(char** argv, MakeBench&& make)
+{
+    auto* app = new CPelorandApp(CPelorandCommandLineInfo{});
+    wxApp::SetInstance(app);
+    int wxArgc = 1;
+    if (!wxEntryStart(wxArgc, argv)) return 1;
+    if (!app->CallOnInit()) return 1;
+    int result = 1;
+    {
+        auto bench = make();
+        app->CallAfter([&bench] { bench.Begin(); });
+        app->OnRun();
+        result = bench.Report();
+    }
+    app->OnExit();
+    wxEntryCleanup();
+    return result;
+}
 
 // User and system time of all the process's threads, in seconds.
 inline double CpuSeconds()

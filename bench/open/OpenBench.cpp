@@ -196,19 +196,7 @@ int main(int argc, char** argv)
                      argv[0], argv[0]);
         return 2;
     }
-    auto* app = new CPelorandApp(CPelorandCommandLineInfo{});
-    wxApp::SetInstance(app);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv)) return 1;
-    if (!app->CallOnInit()) return 1;
-    int result = 1;
-    {
-        Bench bench(argv[1], argc > 2 ? std::atof(argv[2]) : 5.0, argc > 3 ? std::atof(argv[3]) : 0.0);
-        app->CallAfter([&bench] { bench.Begin(); });
-        app->OnRun();
-        result = bench.Report();
-    }
-    app->OnExit();
-    wxEntryCleanup();
-    return result;
+    return window_bench::RunInApplication(argv, [&] {
+        return Bench(argv[1], argc > 2 ? std::atof(argv[2]) : 5.0, argc > 3 ? std::atof(argv[3]) : 0.0);
+    });
 }

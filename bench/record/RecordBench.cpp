@@ -213,19 +213,7 @@ private:
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    auto* app = new CPelorandApp(CPelorandCommandLineInfo{});
-    wxApp::SetInstance(app);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv)) return 1;
-    if (!app->CallOnInit()) return 1;
-    int result = 1;
-    {
-        Bench bench(seconds > 0 ? seconds : 10.0, !(argc > 2 && std::string(argv[2]) == "paced"));
-        app->CallAfter([&bench] { bench.Begin(); });
-        app->OnRun();
-        result = bench.Report();
-    }
-    app->OnExit();
-    wxEntryCleanup();
-    return result;
+    return window_bench::RunInApplication(argv, [&] {
+        return Bench(seconds > 0 ? seconds : 10.0, !(argc > 2 && std::string(argv[2]) == "paced"));
+    });
 }
