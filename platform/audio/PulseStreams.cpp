@@ -9,9 +9,15 @@ namespace audio {
 
 namespace {
 
-// Little enough for the first sound to come soon after "play", enough for
-// the server not to run dry.
-constexpr pa_usec_t PLAYBACK_LATENCY_US = 60 * PA_USEC_PER_MSEC;
+// What the server holds of a playing sound. The first sound does not wait for
+// it (the whole buffer is written at once from memory), and a pause or stop
+// cuts it: with the latency adjusted, the output device itself is given
+// about (latency - 2 requests) / 2, here 20 ms.
+constexpr pa_usec_t PLAYBACK_LATENCY_US = 200 * PA_USEC_PER_MSEC;
+// How much the server asks for at a time: a few wakes a second instead of the
+// sixty or more its default (a quarter of the latency, or a quantum on
+// PipeWire) costs, and still far more than enough time to answer.
+constexpr pa_usec_t PLAYBACK_REQUEST_US = 80 * PA_USEC_PER_MSEC;
 // A capture fragment: how often a real input wakes us, and about how far the
 // recording position may trail what the input heard.
 constexpr pa_usec_t CAPTURE_FRAGMENT_US = 50 * PA_USEC_PER_MSEC;
@@ -114,7 +120,8 @@ public:
         pa_stream_set_write_callback(m_stream, OnWrite, this);
         const pa_sample_spec ss = SampleSpec(m_spec);
         pa_buffer_attr attr{DEFAULT_ATTR, static_cast<std::uint32_t>(pa_usec_to_bytes(PLAYBACK_LATENCY_US, &ss)),
-                            DEFAULT_ATTR, DEFAULT_ATTR, DEFAULT_ATTR};
+                            DEFAULT_ATTR, static_cast<std::uint32_t>(pa_usec_to_bytes(PLAYBACK_REQUEST_US, &ss)),
+                            DEFAULT_ATTR};
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
             (corked ? PA_STREAM_START_CORKED : 0));

@@ -141,6 +141,64 @@ TEST_F(SessionServer, PauseHoldsThePlaceAndResumePlaysOn)
     EXPECT_EQ(Position("snd"), 1000);
 }
 
+// What the output's monitor heard, as 10-ms steps that carry sound.
+std::vector<bool> HeardSteps(const std::string& rawPath)
+{
+    const Bytes raw = ReadBytes(rawPath);
+    std::vector<bool> steps;
+    for (std::size_t at = 0; at + 160 <= raw.size(); at += 160) {
+        double energy = 0;
+        for (std::size_t i = at; i < at + 160; i += 2) {
+            const auto v = static_cast<std::int16_t>(raw[i] | raw[i + 1] << 8);
+            energy += static_cast<double>(v) * v;
+        }
+        steps.push_back(energy / 80 > 1000.0 * 1000.0);
+    }
+    return steps;
+}
+
+// The server holds a part of a playing sound; a pause must silence the output
+// at once and leave that part for the resume, not play it out or drop it.
+TEST_F(SessionServer, PauseSilencesTheOutputAndResumeLosesNothing)
+{
+    const std::string heard = m_dir / "heard.raw";
+    ChildProcess monitor({"sh", "-c",
+                          "exec parec --device=pel_out.monitor --latency-msec=20 --rate=8000 --channels=1 "
+                          "--format=s16le >'" + heard + "'"});
+    ASSERT_TRUE(monitor.Started());
+    std::this_thread::sleep_for(500ms);
+
+    Ask("open " + MciQuotePath(m_sound) + " type waveaudio alias snd");
+    unsigned long code = 0;
+    Send("play snd from 0 notify", code, &m_log);
+    ASSERT_EQ(code, 0u);
+    ASSERT_TRUE(PollUntil([&] { return Position("snd") >= 400; }, 10s));
+    Ask("pause snd");
+    const auto pausedAt = Clock::now();
+    std::this_thread::sleep_for(1s);
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pausedAt);
+    Ask("resume snd");
+    ASSERT_TRUE(m_log.WaitFor(1, 10s));
+    std::this_thread::sleep_for(500ms);
+    monitor.Stop(SIGTERM);
+
+    const std::vector<bool> steps = HeardSteps(heard);
+    const auto first = std::find(steps.begin(), steps.end(), true);
+    const auto last = std::find(steps.rbegin(), steps.rend(), true).base();
+    ASSERT_LT(first, last) << "the output heard nothing";
+    // The longest silence between the first and the last sound: the pause.
+    long gap = 0, run = 0, sounding = 0;
+    for (auto it = first; it != last; ++it) {
+        run = *it ? 0 : run + 1;
+        gap = std::max(gap, run);
+        sounding += *it ? 1 : 0;
+    }
+    EXPECT_GE(gap * 10, held.count() - 100) << "the output went on after the pause";
+    EXPECT_LE(gap * 10, held.count() + 100);
+    // The whole second was heard once: nothing dropped at the pause, nothing twice.
+    EXPECT_NEAR(sounding * 10, 1000, 100);
+}
+
 TEST_F(SessionServer, PlaysShortSoundsAndEveryCodingToTheEnd)
 {
     const struct {
