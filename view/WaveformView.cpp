@@ -409,11 +409,17 @@ void CWaveformView::UpdateScrollBar()
     const int width = std::max(1, GetWaveArea().width);
     // Scroll units of at least a pixel and few enough for an int.
     const double unit = std::max(m_framesPerPixel, frames / 1e6);
-    const int range = static_cast<int>(std::ceil(frames / unit));
-    const int thumb = std::max(1, static_cast<int>(width * m_framesPerPixel / unit));
+    // Rounded, but never a whole sound's width off by a float's last bit.
+    const int range = static_cast<int>(std::ceil(frames / unit - 1e-9));
+    const int thumb = std::max(1, static_cast<int>(width * m_framesPerPixel / unit + 1e-9));
     const int position = static_cast<int>(m_firstFrame / unit);
-    m_scrollBar->SetScrollbar(position, std::min(thumb, std::max(range, 1)), std::max(range, 1),
-                              std::max(1, thumb * 9 / 10));
+    const int shownRange = std::max(range, 1), shownThumb = std::min(thumb, shownRange);
+    const int page = std::max(1, thumb * 9 / 10);
+    // Setting the same again still makes GTK lay out the whole window (a
+    // recording updates this five times a second).
+    if (position != m_scrollBar->GetThumbPosition() || shownThumb != m_scrollBar->GetThumbSize() ||
+        shownRange != m_scrollBar->GetRange() || page != m_scrollBar->GetPageSize())
+        m_scrollBar->SetScrollbar(position, shownThumb, shownRange, page);
     m_scrollBar->Enable(!m_fitWhole && range > thumb);
 }
 
