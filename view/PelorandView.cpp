@@ -406,6 +406,7 @@ void CPelorandView::KillPlayTimer()
     if (m_nPlayTimer == 0) return;
     m_playTimer.Stop();
     m_nPlayTimer = 0;
+    if (m_form && m_waveform) m_waveform->EndFollowTicks();   // the form goes before the view at exit
 }
 
 void CPelorandView::StartMeterTimer()

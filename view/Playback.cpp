@@ -220,6 +220,7 @@ void CPelorandView::OnMciNotify(wxThreadEvent& event)
     SendMci("close snd", reply);
     if (SendMci("status sndtemp mode", reply) != 0) m_nDeviceID = 0;
     if (rewind) ShowStart();
+    if (m_waveform) m_waveform->SyncPosition();   // where the play ended, or back at the start
 
     if (CMainFrame* frame = GetMainFrame())
         if (wxWindow* toolbar = frame->FindWindow(AFX_IDW_TOOLBAR)) toolbar->Refresh(true);

@@ -75,12 +75,17 @@ void CPelorandView::OnTimer(wxTimerEvent& event)
     const std::uint32_t position = FirstNumber(snd, sndtemp).value_or(0);
     WriteWholeSecondsPosition(*this, position);
     FollowPosition(m_sliderPosition, static_cast<int>(position), PositionMoving(*this));
+    // The line moves in the frame the tick draws anyway.
+    if (m_waveform) m_waveform->FollowTick(TIMER_PERIOD_MS);
 }
 
 void CPelorandView::OnHScroll(wxScrollEvent& event)
 {
     // Only a drag of the thumb seeks; clicks beside it and keys just move it.
-    if (event.GetEventType() == wxEVT_SCROLL_THUMBTRACK) SeekToPosition(event.GetPosition());
+    if (event.GetEventType() == wxEVT_SCROLL_THUMBTRACK) {
+        SeekToPosition(event.GetPosition());
+        if (m_waveform) m_waveform->SyncPosition();   // a seek while playing stops it
+    }
     event.Skip();
 }
 

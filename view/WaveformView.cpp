@@ -195,30 +195,50 @@ void CWaveformView::AdoptSummary(SoundSummary summary, std::uint64_t generation)
     UpdateAccessible();
 }
 
-void CWaveformView::SyncPosition()
+void CWaveformView::SyncPosition() { Sync(false); }
+
+void CWaveformView::FollowTick(int periodMs)
 {
-    m_lastSync = std::chrono::steady_clock::now();
+    m_tickPeriodMs = std::max(1, periodMs);
+    Sync(true);
+}
+
+void CWaveformView::EndFollowTicks()
+{
+    m_tickPeriodMs = 0;
+    m_following = false;
+    m_followTimer.Stop();
+    wxWakeUpIdle();
+}
+
+void CWaveformView::Sync(bool tick)
+{
     const WaveformPosition where = m_owner.GetWaveformPosition();
     if (!where.recordingDevice.empty())
-        UpdateFromRecording(where.recordingDevice);
+        UpdateFromRecording(where.recordingDevice, tick);
     else if (!m_recordingDevice.empty())
         ShowSound(m_path, false);   // a recording that kept nothing: the file's sound again
     SetPosition(where.ms, where.moving);
+    m_following = where.moving;
     if (!where.moving) {
-        if (m_followTimer.IsRunning()) m_followTimer.Stop();
+        m_followTimer.Stop();
         return;
     }
-    const int every = FollowInterval();
-    if (!m_followTimer.IsRunning() || m_followTimer.GetInterval() != every) m_followTimer.Start(every);
+    ArmFollowTimer(tick, !where.recordingDevice.empty());
 }
 
-// Every wake is a pass of the window's idle handlers, which costs more than
-// playing: the line moves by two pixels at a time where it moves slowly.
-int CWaveformView::FollowInterval() const
+// Between the owner's ticks the timer moves the line midway, where that is
+// seen, or else only stands by in case the ticks stop coming; without ticks
+// it is the line's own pace.
+void CWaveformView::ArmFollowTimer(bool tick, bool recording)
 {
-    const double msPerStep = 2 * m_framesPerPixel / FramesPerMs();
-    if (!(msPerStep > kFollowPeriodMs)) return kFollowPeriodMs;
-    return msPerStep >= kSlowestFollowMs ? kSlowestFollowMs : static_cast<int>(msPerStep);
+    int after = kFollowPeriodMs;
+    if (m_tickPeriodMs > 0) {
+        const double pixelsPerMs = FramesPerMs() / m_framesPerPixel;
+        const bool midway = tick && !recording && pixelsPerMs * m_tickPeriodMs / 2 >= kMidwayPixels;
+        after = midway ? m_tickPeriodMs / 2 : m_tickPeriodMs * 3 / 2;
+    }
+    m_followTimer.StartOnce(std::max(1, after));
 }
 
 void CWaveformView::SetPosition(std::uint32_t positionMs, bool moving)
@@ -244,10 +264,11 @@ void CWaveformView::SetPosition(std::uint32_t positionMs, bool moving)
     UpdateAccessible();
 }
 
-void CWaveformView::UpdateFromRecording(std::string_view alias)
+void CWaveformView::UpdateFromRecording(std::string_view alias, bool tick)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (m_recordingDevice == alias && now - m_lastRecordingDraw < std::chrono::milliseconds(kRecordingDrawPeriodMs))
+    if (m_recordingDevice == alias && !tick &&
+        now - m_lastRecordingDraw < std::chrono::milliseconds(kRecordingDrawPeriodMs))
         return;
     MciSoundFrames state;
     if (MciReadFrames(alias, 0, 0, state) != 0 || !state.recording) return;
@@ -775,24 +796,14 @@ void CWaveformView::OnKey(wxKeyEvent& event)
     }
 }
 
-// The tick only wakes the loop: the idle pass after it moves the line.
-void CWaveformView::OnFollowTimer(wxTimerEvent&) { wxWakeUpIdle(); }
+void CWaveformView::OnFollowTimer(wxTimerEvent&) { SyncPosition(); }
 
-// At rest the line follows what moved it (a seek, Rewind, an edit). While
-// the position moves it follows in the idle passes at least half a follow
-// period apart, so that it moves in the same frame as whatever else the
-// pass changes (the status panes, the slider's thumb at its poll) instead of
-// costing a frame of its own; the timer only wakes the loop when nothing
-// else does. Every frame costs far more than moving the line.
+// At rest the line follows what moved it (a seek, Rewind, an edit) in the
+// idle pass after it; a moving position is followed by the ticks and the
+// timer alone.
 void CWaveformView::OnIdle(wxIdleEvent& event)
 {
-    if (!m_followTimer.IsRunning()) {
-        SyncPosition();
-    } else if (std::chrono::steady_clock::now() - m_lastSync >=
-               std::chrono::milliseconds(m_followTimer.GetInterval() / 2)) {
-        SyncPosition();
-        if (m_followTimer.IsRunning()) m_followTimer.Start(m_followTimer.GetInterval());
-    }
+    if (!m_following) SyncPosition();
     event.Skip();
 }
 

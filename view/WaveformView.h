@@ -54,13 +54,16 @@ public:
     static constexpr double kMaxPixelsPerFrame = 8;
     // A longer sound's summary is built on a thread of its own (bytes of file).
     static constexpr std::uint64_t kBuildBesideBytes = 4u << 20;
-    // The line follows a moving position as seldom as it moves by two pixels
-    // (a whole long sound), within these bounds, in the program's idle
-    // passes: a frame of its own costs far more than drawing it. A
-    // recording is drawn anew this often (all of it, as a growing sound
-    // changes the scale).
-    static constexpr int kFollowPeriodMs = 80;
-    static constexpr int kSlowestFollowMs = 250;
+    // A moving position is followed at the ticks of the owner's position
+    // poll (FollowTick), in the frame the tick draws anyway: every frame
+    // costs far more than moving the line. Between two ticks the line moves
+    // once more, midway, where half a tick moves it by this many pixels or
+    // more; a recording is drawn anew at the ticks (all of it, as a growing
+    // sound changes the scale), and the line moves with the picture. Without
+    // ticks the line follows every kFollowPeriodMs, and a recording is drawn
+    // at most every kRecordingDrawPeriodMs.
+    static constexpr int kMidwayPixels = 2;
+    static constexpr int kFollowPeriodMs = 100;
     static constexpr int kRecordingDrawPeriodMs = 200;
     static constexpr const char* kAccessibleName = "Waveform";
 
@@ -72,6 +75,11 @@ public:
     void ShowSound(const std::string& path, bool fit);
     // Asks the owner where the line belongs and moves it there.
     void SyncPosition();
+    // A tick of the owner's poll of a moving position, every `periodMs`.
+    void FollowTick(int periodMs);
+    // The poll stopped (a pause, Stop, the end): the line follows the idle
+    // passes again, at once.
+    void EndFollowTicks();
     std::uint32_t GetPosition() const { return m_positionMs; }
 
     // Zoom and scrolling; `x` is a pixel of the control.
@@ -126,8 +134,11 @@ private:
     void UpdateMetrics();
     void AdoptSummary(SoundSummary summary, std::uint64_t generation);
 
+    // `tick`: at a tick of the owner's poll.
+    void Sync(bool tick);
+    void ArmFollowTimer(bool tick, bool recording);
     void SetPosition(std::uint32_t positionMs, bool moving);
-    void UpdateFromRecording(std::string_view alias);
+    void UpdateFromRecording(std::string_view alias, bool tick);
     void PlaceParts();
     void ClampView();
     void UpdateScrollBar();
@@ -148,7 +159,6 @@ private:
     void SeekTo(std::uint32_t positionMs);
     void UpdateAccessible();
     double FramesPerMs() const;
-    int FollowInterval() const;
 
     IWaveformOwner& m_owner;
     wxScrollBar* m_scrollBar = nullptr;
@@ -164,7 +174,8 @@ private:
 
     std::string m_recordingDevice;      // empty unless recording
     std::chrono::steady_clock::time_point m_lastRecordingDraw;
-    std::chrono::steady_clock::time_point m_lastSync;   // the line last followed
+    bool m_following = false;   // the position moved at the last sync
+    int m_tickPeriodMs = 0;     // the owner's poll while it ticks; 0: none
     std::uint64_t m_recordedUpTo = 0;   // frames of the recording summarised
 
     // Single frames around what is visible, when zoomed in.

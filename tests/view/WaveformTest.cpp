@@ -6,6 +6,7 @@
 // technologies read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -308,6 +309,36 @@ TEST_F(WaveformTest, HomeEndAndFollowingPlay)
     EXPECT_GT(wave.GetFirstFrame(), 8000);
     EXPECT_GE(x, wave.GetWaveArea().GetLeft());
     EXPECT_LE(x, wave.GetWaveArea().GetRight());
+}
+
+// Playing a short sound, the line moves in steps small enough to be seen as
+// motion (several a second), Pause leaves it where the sound paused and
+// Stop takes it back to the start, both at once.
+TEST_F(WaveformTest, TheLineMovesWhilePlayingAndPauseAndStopPlaceItAtOnce)
+{
+    OpenSound(gui::WriteToneWave(folder / "tone.wav", 3.0));
+    CWaveformView& wave = Wave();
+    session.Command(ID_SOUND_PLAY);
+    ASSERT_TRUE(session.WaitFor([] { return AskNumber("status snd position") > 300; }));
+    std::vector<std::uint32_t> seen{wave.GetPosition()};
+    session.WaitFor(
+        [&] {
+            if (wave.GetPosition() != seen.back()) seen.push_back(wave.GetPosition());
+            return false;
+        },
+        std::chrono::milliseconds(1000));
+    EXPECT_GE(seen.size(), 6u) << "line positions seen in a second of playing";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    const int widest = static_cast<int>(wave.GetWaveArea().width / 8);
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LT(wave.XOf(seen[i]) - wave.XOf(seen[i - 1]), widest) << "a step of the line, in pixels";
+
+    session.Command(ID_SOUND_PAUSE);
+    EXPECT_EQ(wave.GetPosition(), static_cast<std::uint32_t>(AskNumber("status snd position")));
+    session.Command(ID_SOUND_PLAY);
+    ASSERT_TRUE(session.WaitFor([&] { return wave.GetPosition() > seen.back() + 100; }));
+    session.Command(ID_SOUND_STOP);
+    EXPECT_EQ(wave.GetPosition(), 0u);
 }
 
 // Every change of the sound is drawn: a cut, its undo and redo.
