@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <cairo.h>
+
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -74,24 +76,21 @@ CWaveformView::Palette ThemePalette()
     return p;
 }
 
-struct Rgb {
-    unsigned char r, g, b;
-};
+// A pixel of the cache's picture: 0x00RRGGBB in a word, as the toolkit keeps
+// an opaque image in memory.
+std::uint32_t PixelOf(const wxColour& c)
+{
+    return static_cast<std::uint32_t>(c.Red()) << 16 | static_cast<std::uint32_t>(c.Green()) << 8 | c.Blue();
+}
 
-Rgb BytesOf(const wxColour& c) { return {c.Red(), c.Green(), c.Blue()}; }
-
-// A column of pixels, from y0 to y1 inclusive, of an RGB image `width` wide.
-void FillColumn(unsigned char* data, int width, int height, int x, int y0, int y1, Rgb c)
+// A column of pixels, from y0 to y1 inclusive, of a picture `height` high
+// whose rows are `stride` pixels apart.
+void FillColumn(std::uint32_t* data, std::size_t stride, int height, int x, int y0, int y1, std::uint32_t c)
 {
     y0 = std::max(y0, 0);
     y1 = std::min(y1, height - 1);
-    const std::size_t stride = static_cast<std::size_t>(width) * 3;
-    unsigned char* px = data + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x) * 3;
-    for (int y = y0; y <= y1; ++y, px += stride) {
-        px[0] = c.r;
-        px[1] = c.g;
-        px[2] = c.b;
-    }
+    std::uint32_t* px = data + static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x);
+    for (int y = y0; y <= y1; ++y, px += stride) *px = c;
 }
 
 // Per-frame envelopes of interleaved samples.
@@ -509,61 +508,70 @@ void CWaveformView::UpdateMetrics()
 {
     m_rulerHeight = GetCharHeight() + 6;
     m_labelRoom = -1;
+    m_rulerLabels.clear();
     PlaceParts();
 }
 
 void CWaveformView::OnPaint(wxPaintEvent&)
 {
-    wxPaintDC dc(this);
     const wxSize client = GetClientSize();
     const int height = client.y - (m_scrollBar ? m_scrollBar->GetSize().y : 0);
+    // The toolkit's own drawing context of this paint, already clipped to
+    // what it repaints: a wxPaintDC would build a graphics context, a font
+    // and a pen at every frame. A mirrored layout takes the DC's way.
+    cairo_t* cr = GetLayoutDirection() == wxLayout_RightToLeft ? nullptr : GTKPaintContext();
+    std::optional<wxPaintDC> dc;
+    if (!cr) dc.emplace(this);
     if (client.x <= 0 || height <= 0) return;
-    bool whole = false;
-    if (!m_cacheValid || !m_cache.IsOk() || m_cache.GetWidth() != client.x || m_cache.GetHeight() != height) {
+    if (!m_cacheValid || !m_cache.IsOk() || m_cache.GetWidth() != client.x || m_cache.GetHeight() != height)
         RenderCache();
-        whole = true;
-    }
     if (!m_cache.IsOk()) return;
-    // The moving line repaints thin strips of the wave: those are taken from
-    // its image alone, as handing the toolkit the whole picture costs more
-    // than all else.
-    const wxRect picture(0, 0, m_cache.GetWidth(), m_cache.GetHeight());
-    for (wxRegionIterator it(GetUpdateRegion()); it && !whole; ++it) {
-        const wxRect strip = it.GetRect().Intersect(picture);
-        if (it.GetRect().GetWidth() * 4 > picture.width || (!strip.IsEmpty() && !m_waveDrawn.Contains(strip)))
-            whole = true;
-    }
-    if (whole || !m_waveImage.IsOk()) {
-        dc.DrawBitmap(m_cache, 0, 0);
-    } else {
-        for (wxRegionIterator it(GetUpdateRegion()); it; ++it) {
-            const wxRect strip = it.GetRect().Intersect(picture);
-            if (strip.IsEmpty()) continue;
-            const wxRect inImage(strip.x - m_waveDrawn.x, strip.y - m_waveDrawn.y, strip.width, strip.height);
-            dc.DrawBitmap(wxBitmap(m_waveImage.GetSubImage(inImage)), strip.x, strip.y);
-        }
-    }
+    if (cr)
+        m_cache.Draw(cr, 0, 0, false);
+    else
+        dc->DrawBitmap(m_cache, 0, 0);
 
     const wxRect area = GetWaveArea();
     if (m_summary.Frames() == 0 && m_recordingDevice.empty()) return;   // nothing to point at
     int x = XOf(m_positionMs);
     if (x == area.GetRight() + 1) x = area.GetRight();   // the very end of the sound in view
     if (x < area.GetLeft() || x > area.GetRight()) return;
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(m_palette.line));
-    dc.DrawRectangle(x, area.y, 1, area.height);
+    if (cr) {
+        const wxColour& c = m_palette.line;
+        cairo_set_source_rgba(cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0, c.Alpha() / 255.0);
+        cairo_rectangle(cr, x, area.y, 1, area.height);
+        cairo_fill(cr);
+        return;
+    }
+    dc->SetPen(*wxTRANSPARENT_PEN);
+    dc->SetBrush(wxBrush(m_palette.line));
+    dc->DrawRectangle(x, area.y, 1, area.height);
 }
 
+// The wave is drawn straight into the picture's memory, the ruler over it
+// through a memory DC.
 void CWaveformView::RenderCache()
 {
     const wxSize client = GetClientSize();
-    const int height = client.y - (m_scrollBar ? m_scrollBar->GetSize().y : 0);
-    const wxRect area = GetWaveArea();
-    m_waveImage = DrawWave(area);
-    m_waveDrawn = m_waveImage.IsOk() ? area : wxRect();
-    m_cache = wxBitmap(client.x, std::max(1, height), 24);
+    const int height = std::max(1, client.y - (m_scrollBar ? m_scrollBar->GetSize().y : 0));
+    if (!m_cache.IsOk() || m_cache.GetWidth() != client.x || m_cache.GetHeight() != height)
+        m_cache = wxBitmap(client.x, height, 24);
+    if (!m_cache.IsOk()) return;
+    const wxRect area = GetWaveArea().Intersect(wxRect(0, 0, client.x, height));
+    if (!area.IsEmpty()) {
+        cairo_t* cr = m_cache.CairoCreate();
+        cairo_surface_t* surface = cairo_get_target(cr);
+        cairo_surface_flush(surface);
+        if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24) {
+            const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) / 4;
+            auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+            DrawWave(pixels + static_cast<std::size_t>(area.y) * stride + static_cast<std::size_t>(area.x), stride,
+                     area);
+            cairo_surface_mark_dirty(surface);
+        }
+        cairo_destroy(cr);
+    }
     wxMemoryDC dc(m_cache);
-    if (m_waveImage.IsOk()) dc.DrawBitmap(wxBitmap(m_waveImage), area.x, area.y);
     DrawRuler(dc, GetRulerArea());
     dc.SelectObject(wxNullBitmap);
     m_cacheValid = true;
@@ -599,34 +607,43 @@ void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area)
         const int x = area.x + static_cast<int>(std::floor((t - firstMs) / msPerPixel + 1e-9));
         if (x < area.x) continue;
         dc.DrawRectangle(x, area.GetBottom() - 3, 1, 3);
-        dc.DrawText(wxString::FromUTF8(RulerText(t, step)), x + 3, area.y + 2);
+        dc.DrawBitmap(RulerLabel(dc, RulerText(t, step)), x + 3 - kLabelPad, area.y + 2 - kLabelPad);
     }
 }
 
-wxImage CWaveformView::DrawWave(const wxRect& area)
+// A label drawn on the ruler's colour, with a margin for the glyphs' edges:
+// put where its text would be drawn it gives the same pixels, and a growing
+// recording or a scroll redraws the same few labels again and again.
+const wxBitmap& CWaveformView::RulerLabel(wxDC& dc, const std::string& text)
 {
-    if (area.IsEmpty()) return {};
-    wxImage image(area.width, area.height, false);
-    unsigned char* data = image.GetData();
+    if (auto kept = m_rulerLabels.find(text); kept != m_rulerLabels.end()) return kept->second;
+    if (m_rulerLabels.size() >= kRulerLabelsKept) m_rulerLabels.clear();
+    const wxString label = wxString::FromUTF8(text);
+    const wxSize extent = dc.GetTextExtent(label);
+    wxBitmap bitmap(extent.x + 2 * kLabelPad, extent.y + 2 * kLabelPad, 24);
+    {
+        wxMemoryDC labelDc(bitmap);
+        labelDc.SetBackground(wxBrush(m_palette.ruler));
+        labelDc.Clear();
+        labelDc.SetFont(dc.GetFont());
+        labelDc.SetTextForeground(m_palette.rulerText);
+        labelDc.DrawText(label, kLabelPad, kLabelPad);
+    }
+    return m_rulerLabels.emplace(text, std::move(bitmap)).first->second;
+}
+
+void CWaveformView::DrawWave(std::uint32_t* data, std::size_t stride, const wxRect& area)
+{
     const int width = area.width, height = area.height;
-    const std::size_t stride = static_cast<std::size_t>(width) * 3;
-    auto fillRow = [&](int y, Rgb c) {
-        unsigned char* px = data + static_cast<std::size_t>(y) * stride;
-        for (int x = 0; x < width; ++x, px += 3) {
-            px[0] = c.r;
-            px[1] = c.g;
-            px[2] = c.b;
-        }
-    };
-    fillRow(0, BytesOf(m_palette.background));
-    for (int y = 1; y < height; ++y) std::memcpy(data + static_cast<std::size_t>(y) * stride, data, stride);
+    auto fillRow = [&](int y, std::uint32_t c) { std::fill_n(data + static_cast<std::size_t>(y) * stride, width, c); };
+    for (int y = 0; y < height; ++y) fillRow(y, PixelOf(m_palette.background));
 
     const std::uint64_t frames = m_summary.Frames();
-    if (frames == 0) return image;
+    if (frames == 0) return;
     const int centre = height / 2;
     const double half = std::max(1, (height - 2) / 2);
     auto yOf = [&](double v) { return centre - static_cast<int>(std::lround(v * half / 32768.0)); };
-    const Rgb envelope = BytesOf(m_palette.envelope), rmsColour = BytesOf(m_palette.rms);
+    const std::uint32_t envelope = PixelOf(m_palette.envelope), rmsColour = PixelOf(m_palette.rms);
 
     const bool fine = m_framesPerPixel < SoundSummary::kBaseFrames;
     if (fine) {
@@ -635,7 +652,7 @@ wxImage CWaveformView::DrawWave(const wxRect& area)
         if (!m_fineLoaded || from < m_fineFrom || std::min(to, frames) > m_fineFrom + m_fine.size())
             LoadFineFrames(from, to);
     }
-    if (centre < height) fillRow(centre, BytesOf(m_palette.centre));
+    if (centre < height) fillRow(centre, PixelOf(m_palette.centre));
 
     std::optional<EnvelopeBlock> previous;
     for (int x = 0; x < width; ++x) {
@@ -683,12 +700,11 @@ wxImage CWaveformView::DrawWave(const wxRect& area)
             if (high < previous->low) high = previous->low;
         }
         previous = block;
-        FillColumn(data, width, height, x, yOf(high), yOf(low), envelope);
+        FillColumn(data, stride, height, x, yOf(high), yOf(low), envelope);
         const double rms = std::min<double>(block.rms, std::min(std::abs(high), std::abs(low)));
         if (block.high > 0 && block.low < 0 && rms > 0)
-            FillColumn(data, width, height, x, std::max(yOf(high), yOf(rms)), std::min(yOf(low), yOf(-rms)), rmsColour);
+            FillColumn(data, stride, height, x, std::max(yOf(high), yOf(rms)), std::min(yOf(low), yOf(-rms)), rmsColour);
     }
-    return image;
 }
 
 void CWaveformView::LoadFineFrames(std::uint64_t from, std::uint64_t to)

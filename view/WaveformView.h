@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -145,7 +146,9 @@ private:
     void Invalidate();
     void RenderCache();
     void DrawRuler(wxDC& dc, const wxRect& area);
-    wxImage DrawWave(const wxRect& area);
+    const wxBitmap& RulerLabel(wxDC& dc, const std::string& text);
+    // Into the picture's pixels of the wave area, rows `stride` pixels apart.
+    void DrawWave(std::uint32_t* pixels, std::size_t stride, const wxRect& area);
     // Puts frames [from, ...) just read from the recording device into the
     // single frames kept, when they lie there or just after.
     void PatchFineFrames(std::uint64_t from, const MciSoundFrames& frames);
@@ -190,13 +193,14 @@ private:
     bool m_dragging = false;
 
     wxBitmap m_cache;        // ruler and wave as last drawn
-    wxImage m_waveImage;     // the wave's pixels of it, for strips
-    wxRect m_waveDrawn;      // where those pixels are in the cache
     bool m_cacheValid = false;
 
     Palette m_palette;
     bool m_themeLook = false;   // the font and colour held are the theme's, taken here
     int m_rulerHeight = 0;
     int m_labelRoom = -1;       // a label's width and its gap; -1: not measured
+    static constexpr int kLabelPad = 2;
+    static constexpr std::size_t kRulerLabelsKept = 64;
+    std::map<std::string, wxBitmap> m_rulerLabels;   // as drawn, by their text
     std::string m_accessibleText;
 };
