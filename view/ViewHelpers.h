@@ -10,6 +10,7 @@
 #include <wx/slider.h>
 
 #include "view/PelorandView.h"
+#include "view/QuietThumb.h"
 
 namespace view_helpers {
 
@@ -41,8 +42,8 @@ inline void MoveSlider(wxSlider* slider, int position)
 // slider starts another idle pass, so following each millisecond kept the
 // window busy at the display's frame rate. With the position poll's five
 // ticks a second the thumb still follows at every tick where it moves a
-// pixel. A position at rest is placed exactly, as Play and Record start
-// from it.
+// pixel, without the window's layout GTK does for a value change. A
+// position at rest is placed exactly, as Play and Record start from it.
 inline constexpr int kFollowStepMs = 100;
 
 inline void FollowPosition(wxSlider* slider, int positionMs, bool moving)
@@ -54,6 +55,8 @@ inline void FollowPosition(wxSlider* slider, int positionMs, bool moving)
         const long long span = slider->GetMax() - slider->GetMin();
         const long long pixels = std::max(1, slider->GetClientSize().x);
         if (step < kFollowStepMs || step * pixels < span) return;
+        MoveThumbQuietly(*slider, positionMs);
+        return;
     }
     MoveSlider(slider, positionMs);
 }
@@ -62,7 +65,7 @@ inline void FollowPosition(wxSlider* slider, int positionMs, bool moving)
 // at rest is. A moving position is followed by timer 1's ticks alone (five
 // a second, in the same pass as the meters' tick): following it at every
 // idle pass as well moved the thumb at nearly every wake of the window, and
-// each move costs GTK a layout and a redraw of the window.
+// each move costs a frame.
 inline void PlaceAtRest(wxSlider* slider, int positionMs, bool moving)
 {
     if (!moving) FollowPosition(slider, positionMs, false);

@@ -3,11 +3,15 @@
 // is, as a fresh drawing of the slider shows it. (A thumb left drawn at its
 // old place passed every test of the value, and a user trusting it recorded
 // over the start of the sound.) The pictures stay under <build>/screenshots.
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <functional>
 
 #include "tests/gui/ScreenCapture.h"
 #include "tests/record/EditTestSupport.h"
 #include "tests/view/PlaybackFixture.h"
+#include "view/QuietThumb.h"
 
 using namespace playback_test;
 
@@ -113,4 +117,56 @@ TEST_F(ThumbPictureTest, EveryCommandThatMovesTheThumbDrawsItWhereTheValueIs)
         EXPECT_EQ(DifferingPixels(shown, truth), 0) << "the thumb is not drawn where its value is";
     }
     if (View().IsAutoRewind()) session.Command(ID_SETTINGS_AUTO_REWIND);
+}
+
+namespace {
+
+// The slider's value as assistive technologies read it.
+double AccessibleValue(wxSlider& slider)
+{
+    using GetAccessible = void* (*)(void*);
+    using GetValueAndText = void (*)(void*, double*, char**);
+    static const auto getAccessible = reinterpret_cast<GetAccessible>(dlsym(RTLD_DEFAULT, "gtk_widget_get_accessible"));
+    static const auto getValue = reinterpret_cast<GetValueAndText>(dlsym(RTLD_DEFAULT, "atk_value_get_value_and_text"));
+    if (!getAccessible || !getValue) return -1;
+    double value = -1;
+    char* text = nullptr;
+    getValue(getAccessible(slider.GetHandle()), &value, &text);
+    std::free(text);
+    return value;
+}
+
+}  // namespace
+
+// While playing, the thumb follows the position without a layout of the
+// window: it must look exactly as the slider draws that value, and report it.
+TEST_F(ThumbPictureTest, AThumbMovedWhilePlayingLooksAndReadsAsItsValue)
+{
+    if (!gui::HaveScreenCapture()) GTEST_SKIP() << "no screenshot tool";
+    Restart();
+    const int end = Slider().GetMax();
+    const int pixel = end / std::max(1, Slider().GetClientSize().x) + 1;
+    const struct {
+        const char* name;
+        int from, to;
+    } moves[] = {
+        {"one-pixel", 1000, 1000 + pixel},
+        {"forward", 1000, 1400},
+        {"back", 2000, 1900},
+        {"start-to-end", 0, end},
+        {"end-to-start", end, 0},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        Slider().SetValue(move.from);
+        const wxImage before = Redrawn(std::string("quiet-") + move.name + "-before");
+        MoveThumbQuietly(Slider(), move.to);
+        EXPECT_EQ(Slider().GetValue(), move.to);
+        EXPECT_EQ(AccessibleValue(Slider()), move.to);
+        const wxImage shown = Shown(std::string("quiet-") + move.name);
+        const wxImage truth = Redrawn(std::string("quiet-") + move.name);
+        ASSERT_TRUE(shown.IsOk() && truth.IsOk() && before.IsOk());
+        EXPECT_GT(DifferingPixels(before, truth), 0) << "the value did not move the thumb";
+        EXPECT_EQ(DifferingPixels(shown, truth), 0) << "the thumb is not drawn where its value is";
+    }
 }
