@@ -143,6 +143,8 @@ public:
     void OnUpdateIndicatorLength(wxUpdateUIEvent& event);
     // Seeks as a drag of the position slider does.
     void SeekToPosition(int positionMs);
+    // The position and length panes of a moving position are left to timer 1's tick.
+    bool PanesWaitForTheTick(bool moving) const;
 
     // The waveform above the slider (view/PositionDisplay.cpp).
     CWaveformView* GetWaveform() const { return m_waveform; }
@@ -248,6 +250,7 @@ private:
     bool m_bRecordingMeters = false;
     bool m_bFollowDefaultInput = false;   // m_nSrcLine is the default input's, not a stored choice
     bool m_bRecordingBrokeOff = false;    // the last recording ended by itself
+    bool m_bInPollTick = false;           // timer 1's tick updates the panes
 
     wxTimer m_playTimer;
     wxTimer m_meterTimer;

@@ -11,6 +11,7 @@
 #include <wx/pen.h>
 #include <wx/settings.h>
 
+#include "document/MainFrame.h"
 #include "document/PelorandDoc.h"
 #include "res/Resource.h"
 #include "view/TimeText.h"
@@ -75,9 +76,17 @@ void CPelorandView::OnTimer(wxTimerEvent& event)
     const std::uint32_t position = FirstNumber(snd, sndtemp).value_or(0);
     WriteWholeSecondsPosition(*this, position);
     FollowPosition(m_sliderPosition, static_cast<int>(position), PositionMoving(*this));
-    // The line moves in the frame the tick draws anyway.
+    // The panes and the line change with the thumb, in the one frame the
+    // tick draws; the idle passes between ticks leave them alone.
+    m_bInPollTick = true;
+    if (CMainFrame* frame = GetMainFrame()) frame->UpdateStatusPanes();
+    m_bInPollTick = false;
     if (m_waveform) m_waveform->FollowTick(TIMER_PERIOD_MS);
 }
+
+// A moving position's panes are written at the poll's ticks; an idle pass
+// that crossed a second before the tick would draw a frame of its own.
+bool CPelorandView::PanesWaitForTheTick(bool moving) const { return moving && m_nPlayTimer != 0 && !m_bInPollTick; }
 
 void CPelorandView::OnHScroll(wxScrollEvent& event)
 {
@@ -194,6 +203,7 @@ void CPelorandView::OnUpdateIndicatorPosition(wxUpdateUIEvent& event)
         const bool moving =
             sndMode == MCI_MODE_PLAYING || Ask(*this, "status sndtemp mode") == MCI_MODE_RECORDING;
         PlaceAtRest(m_sliderPosition, static_cast<int>(position), moving);
+        if (PanesWaitForTheTick(moving)) return;
     } else {
         position = static_cast<std::uint32_t>(SliderPosition(m_sliderPosition));
     }
@@ -219,6 +229,7 @@ void CPelorandView::OnUpdateIndicatorLength(wxUpdateUIEvent& event)
     }
     std::string text = TimeTextWithTenths(length);
     if (Ask(*this, "status sndtemp mode") == MCI_MODE_RECORDING) {
+        if (PanesWaitForTheTick(true)) return;
         // Recording at the end: the length grows with the position, in whole seconds.
         const std::uint32_t recordingAt = ReplyNumber(Ask(*this, "status sndtemp position"));
         if (recordingAt >= length) text = TimeTextWholeSeconds(length);
