@@ -48,7 +48,8 @@ void SetAccessibleText(wxWindow* window, const std::string& name, const std::str
 {
     void* object = AccessibleOf(window);
     if (!object) return;
-    Entries().setName(object, name.c_str());
+    // Each set tells the listeners of a change; the name seldom changes.
+    if (Text(Entries().getName(object)) != name) Entries().setName(object, name.c_str());
     Entries().setDescription(object, description.c_str());
 }
 
