@@ -40,7 +40,8 @@ public:
         }
     }
     // Sleeps until an event arrives or `ms` pass; dispatches that event.
-    void WaitForEvent(unsigned long ms) { m_loop->DispatchTimeout(ms); }
+    // False when none came.
+    bool WaitForEvent(unsigned long ms) { return m_loop->DispatchTimeout(ms) != -1; }
 
 private:
     wxEventLoopBase* m_loop = nullptr;
@@ -161,8 +162,11 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
     // Each pass asks the device and lets the user interface run; Stop ends
     // the wait by killing timer 1. Between passes the loop sleeps until the
     // next event instead of polling the device flat out.
+    // A wait that ended with nothing come changed nothing on the screen: the
+    // window's idle pass is left for the next event.
     {
         ActiveEventLoop loop;
+        bool woken = true;
         while (IsPlayTimerRunning()) {
             if (SendMci("status sndtemp mode", reply) != 0 || reply != MCI_MODE_RECORDING) {
                 // Not stopped by the user: the device lost its input (the
@@ -171,9 +175,9 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
                 break;
             }
             if (journal) journal->Write();
-            PumpMessages();
+            if (woken) PumpMessages();
             if (!IsPlayTimerRunning()) break;
-            loop.WaitForEvent(kWaitForEventMs);
+            woken = loop.WaitForEvent(kWaitForEventMs);
         }
     }
     if (journal) journal->Close();
