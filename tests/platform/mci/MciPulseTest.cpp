@@ -86,6 +86,16 @@ protected:
         return reply;
     }
     long Position(const std::string& alias) { return std::atol(Ask("status " + alias + " position").c_str()); }
+    // Opens the tone as "snd", plays it from the start with notices to the
+    // log and waits until its position reaches `ms`.
+    void PlayToneUntil(long ms)
+    {
+        Ask("open " + MciQuotePath(m_sound) + " type waveaudio alias snd");
+        unsigned long code = 0;
+        Send("play snd from 0 notify", code, &m_log);
+        ASSERT_EQ(code, 0u);
+        ASSERT_TRUE(PollUntil([&] { return Position("snd") >= ms; }, 10s));
+    }
 
     TempFolder m_dir;
     std::string m_sound;
@@ -122,11 +132,7 @@ TEST_F(SessionServer, PlaysASecondNotifiesOnceAndEndsAtTheLength)
 
 TEST_F(SessionServer, PauseHoldsThePlaceAndResumePlaysOn)
 {
-    Ask("open " + MciQuotePath(m_sound) + " type waveaudio alias snd");
-    unsigned long code = 0;
-    Send("play snd from 0 notify", code, &m_log);
-    ASSERT_EQ(code, 0u);
-    ASSERT_TRUE(PollUntil([&] { return Position("snd") >= 200; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(PlayToneUntil(200));
     Ask("pause snd");
     EXPECT_EQ(Ask("status snd mode"), "paused");
     const long held = Position("snd");
@@ -144,14 +150,11 @@ TEST_F(SessionServer, PauseHoldsThePlaceAndResumePlaysOn)
 // What the output's monitor heard, as 10-ms steps that carry sound.
 std::vector<bool> HeardSteps(const std::string& rawPath)
 {
-    const Bytes raw = ReadBytes(rawPath);
+    const Samples heard = PcmSamples(ReadBytes(rawPath));
     std::vector<bool> steps;
-    for (std::size_t at = 0; at + 160 <= raw.size(); at += 160) {
+    for (std::size_t at = 0; at + 80 <= heard.size(); at += 80) {
         double energy = 0;
-        for (std::size_t i = at; i < at + 160; i += 2) {
-            const auto v = static_cast<std::int16_t>(raw[i] | raw[i + 1] << 8);
-            energy += static_cast<double>(v) * v;
-        }
+        for (std::size_t i = at; i < at + 80; ++i) energy += static_cast<double>(heard[i]) * heard[i];
         steps.push_back(energy / 80 > 1000.0 * 1000.0);
     }
     return steps;
@@ -168,11 +171,7 @@ TEST_F(SessionServer, PauseSilencesTheOutputAndResumeLosesNothing)
     ASSERT_TRUE(monitor.Started());
     std::this_thread::sleep_for(500ms);
 
-    Ask("open " + MciQuotePath(m_sound) + " type waveaudio alias snd");
-    unsigned long code = 0;
-    Send("play snd from 0 notify", code, &m_log);
-    ASSERT_EQ(code, 0u);
-    ASSERT_TRUE(PollUntil([&] { return Position("snd") >= 400; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(PlayToneUntil(400));
     Ask("pause snd");
     const auto pausedAt = Clock::now();
     std::this_thread::sleep_for(1s);
@@ -232,10 +231,7 @@ TEST_F(SessionServer, PlaysShortSoundsAndEveryCodingToTheEnd)
 
 TEST_F(SessionServer, StopCutsPlaybackShort)
 {
-    Ask("open " + MciQuotePath(m_sound) + " type waveaudio alias snd");
-    unsigned long code = 0;
-    Send("play snd from 0 notify", code, &m_log);
-    ASSERT_TRUE(PollUntil([&] { return Position("snd") >= 100; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(PlayToneUntil(100));
     Ask("stop snd");
     EXPECT_EQ(m_log.Take(), std::vector<unsigned>{MCI_NOTIFY_ABORTED});
     EXPECT_EQ(Ask("status snd mode"), "stopped");
