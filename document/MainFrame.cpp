@@ -105,6 +105,7 @@ public:
     CMainStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
         : wxStatusBar(parent, id, style, name)
     {
+        SetBackgroundStyle(wxBG_STYLE_SYSTEM);   // see CMainFrame
         Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainStatusBar::OnThemeChange, this);
         Bind(wxEVT_DPI_CHANGED, &CMainStatusBar::OnThemeChange, this);
     }
@@ -213,6 +214,10 @@ CMainFrame::CMainFrame(wxDocManager* manager, IDocumentOpener* opener)
       m_opener(opener)
 {
     SetBackgroundColour(*wxWHITE);
+    // The theme paints the background (in that colour), as it does when no
+    // one handles the erase event; asked to send that event, wx builds a
+    // drawing context for it at every frame that touches the window.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     SetIcons(ApplicationIcons());
     SetMenuBar(LoadMainMenu());
     SetAcceleratorTable(LoadMainAccelerators());

@@ -88,6 +88,7 @@ public:
     {
         // The form keeps the dialog colour; only the frame behind it is white.
         SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE));
+        SetBackgroundStyle(wxBG_STYLE_SYSTEM);   // no erase event: see CMainFrame
         Bind(wxEVT_PAINT, &CSoundForm::OnPaint, this);
     }
 
