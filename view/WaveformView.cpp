@@ -125,7 +125,7 @@ std::uint64_t FileBytes(const std::string& path)
 CWaveformView::CWaveformView(wxWindow* parent, wxWindowID id, const wxRect& area, IWaveformOwner& owner)
     : wxWindow(parent, id, area.GetPosition(), area.GetSize(), wxWANTS_CHARS | wxBORDER_SUNKEN | wxFULL_REPAINT_ON_RESIZE),
       m_owner(owner),
-      m_followTimer(this)
+      m_followTimer([this] { SyncPosition(); })
 {
     SetName(kAccessibleName);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -138,7 +138,6 @@ CWaveformView::CWaveformView(wxWindow* parent, wxWindowID id, const wxRect& area
     Bind(wxEVT_MOUSEWHEEL, &CWaveformView::OnWheel, this);
     Bind(wxEVT_KEY_DOWN, &CWaveformView::OnKey, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CWaveformView::OnCaptureLost, this);
-    Bind(wxEVT_TIMER, &CWaveformView::OnFollowTimer, this, m_followTimer.GetId());
     Bind(wxEVT_IDLE, &CWaveformView::OnIdle, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &CWaveformView::OnSysColour, this);
     Bind(wxEVT_DPI_CHANGED, &CWaveformView::OnDpiChanged, this);
@@ -217,7 +216,8 @@ void CWaveformView::Sync(bool tick)
         UpdateFromRecording(where.recordingDevice, tick);
     else if (!m_recordingDevice.empty())
         ShowSound(m_path, false);   // a recording that kept nothing: the file's sound again
-    SetPosition(where.ms, where.moving);
+    const bool midwayStep = !tick && where.moving && m_tickPeriodMs > 0;
+    SetPosition(where.ms, where.moving, !midwayStep);
     m_following = where.moving;
     if (!where.moving) {
         m_followTimer.Stop();
@@ -240,9 +240,12 @@ void CWaveformView::ArmFollowTimer(bool tick, bool recording)
     m_followTimer.StartOnce(std::max(1, after));
 }
 
-void CWaveformView::SetPosition(std::uint32_t positionMs, bool moving)
+void CWaveformView::SetPosition(std::uint32_t positionMs, bool moving, bool announce)
 {
-    if (positionMs == m_positionMs) return;
+    if (positionMs == m_positionMs) {
+        if (announce) UpdateAccessible();   // a midway step may have moved it unannounced
+        return;
+    }
     const int before = XOf(m_positionMs);
     m_positionMs = positionMs;
     const wxRect area = GetWaveArea();
@@ -255,12 +258,17 @@ void CWaveformView::SetPosition(std::uint32_t positionMs, bool moving)
         ClampView();
         Invalidate();
     } else if (before != x) {
-        const int top = GetWaveArea().GetTop();
-        const int height = GetWaveArea().height;
-        RefreshRect(wxRect(before - 1, top, 3, height), false);
-        RefreshRect(wxRect(x - 1, top, 3, height), false);
+        // The line's old and new place (3 px each), as one piece when they
+        // are near: each piece asked for costs more than the pixels between.
+        const int left = std::min(before, x), right = std::max(before, x);
+        if (right - left <= kJoinedRepaintPixels) {
+            RefreshRect(wxRect(left - 1, area.y, right - left + 3, area.height), false);
+        } else {
+            RefreshRect(wxRect(before - 1, area.y, 3, area.height), false);
+            RefreshRect(wxRect(x - 1, area.y, 3, area.height), false);
+        }
     }
-    UpdateAccessible();
+    if (announce) UpdateAccessible();
 }
 
 void CWaveformView::UpdateFromRecording(std::string_view alias, bool tick)
@@ -811,8 +819,6 @@ void CWaveformView::OnKey(wxKeyEvent& event)
     default: event.Skip();
     }
 }
-
-void CWaveformView::OnFollowTimer(wxTimerEvent&) { SyncPosition(); }
 
 // At rest the line follows what moved it (a seek, Rewind, an edit) in the
 // idle pass after it; a moving position is followed by the ticks and the

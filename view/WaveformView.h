@@ -24,6 +24,7 @@
 
 #include "core/SoundSummary.h"
 #include "core/SummaryBuilder.h"
+#include "view/QuietTimer.h"
 
 struct MciSoundFrames;
 
@@ -64,6 +65,8 @@ public:
     // ticks the line follows every kFollowPeriodMs, and a recording is drawn
     // at most every kRecordingDrawPeriodMs.
     static constexpr int kMidwayPixels = 2;
+    // The line's old and new place are repainted as one piece up to this far apart.
+    static constexpr int kJoinedRepaintPixels = 32;
     static constexpr int kFollowPeriodMs = 100;
     static constexpr int kRecordingDrawPeriodMs = 200;
     static constexpr const char* kAccessibleName = "Waveform";
@@ -124,7 +127,6 @@ private:
     void OnWheel(wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);
     void OnScroll(wxScrollEvent& event);
-    void OnFollowTimer(wxTimerEvent& event);
     void OnIdle(wxIdleEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnSysColour(wxSysColourChangedEvent& event);
@@ -138,7 +140,9 @@ private:
     // `tick`: at a tick of the owner's poll.
     void Sync(bool tick);
     void ArmFollowTimer(bool tick, bool recording);
-    void SetPosition(std::uint32_t positionMs, bool moving);
+    // `announce`: assistive technologies hear of the new place (at the
+    // ticks and at rest, as the slider's moves; not at the midway steps).
+    void SetPosition(std::uint32_t positionMs, bool moving, bool announce = true);
     void UpdateFromRecording(std::string_view alias, bool tick);
     void PlaceParts();
     void ClampView();
@@ -165,7 +169,7 @@ private:
 
     IWaveformOwner& m_owner;
     wxScrollBar* m_scrollBar = nullptr;
-    wxTimer m_followTimer;
+    QuietTimer m_followTimer;   // the line's own steps: they change nothing else
 
     std::string m_path;        // the sound asked for
     std::string m_shownPath;   // the sound whose summary is drawn

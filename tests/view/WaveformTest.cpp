@@ -335,10 +335,37 @@ TEST_F(WaveformTest, TheLineMovesWhilePlayingAndPauseAndStopPlaceItAtOnce)
 
     session.Command(ID_SOUND_PAUSE);
     EXPECT_EQ(wave.GetPosition(), static_cast<std::uint32_t>(AskNumber("status snd position")));
+    session.Pump();
+    const std::string description = GetAccessibleDescription(&wave);
+    EXPECT_NE(description.find(TimeTextWithTenths(wave.GetPosition())), std::string::npos)
+        << "at rest assistive technologies hear where the line stands: " << description;
     session.Command(ID_SOUND_PLAY);
     ASSERT_TRUE(session.WaitFor([&] { return wave.GetPosition() > seen.back() + 100; }));
     session.Command(ID_SOUND_STOP);
     EXPECT_EQ(wave.GetPosition(), 0u);
+}
+
+// The line's steps while playing repaint its old place and its new one: what
+// is on the screen then is what a whole new picture shows.
+TEST_F(WaveformTest, TheMovingLineLeavesNothingBehindOnTheScreen)
+{
+    if (!gui::HaveScreenCapture()) GTEST_SKIP() << "no screenshot tool";
+    OpenSound(WriteSamples(folder / "square.wav", SilenceThenSquare(12000)));
+    gui::ShowInCorner(session.Frame());
+    session.Command(ID_SOUND_PLAY);
+    ASSERT_TRUE(session.WaitFor([] { return AskNumber("status snd position") > 900; }));
+    session.Command(ID_SOUND_PAUSE);
+    const wxImage stepped = gui::CaptureClient(&Wave(), "waveform-line-stepped", Wave().GetWaveArea());
+    Wave().Refresh();
+    const wxImage redrawn = gui::CaptureClient(&Wave(), "waveform-line-redrawn", Wave().GetWaveArea());
+    ASSERT_TRUE(stepped.IsOk());
+    ASSERT_TRUE(redrawn.IsOk());
+    ASSERT_EQ(stepped.GetSize(), redrawn.GetSize());
+    int differing = 0;
+    for (int y = 0; y < stepped.GetHeight(); ++y)
+        for (int x = 0; x < stepped.GetWidth(); ++x)
+            if (PixelAt(stepped, x, y) != PixelAt(redrawn, x, y)) ++differing;
+    EXPECT_EQ(differing, 0) << "pixels left from the line's earlier places";
 }
 
 // Every change of the sound is drawn: a cut, its undo and redo.
