@@ -10,7 +10,7 @@ extern char** environ;
 
 namespace test_support {
 
-ChildProcess::ChildProcess(std::vector<std::string> args)
+ChildProcess::ChildProcess(std::vector<std::string> args, std::chrono::milliseconds grace) : m_grace(grace)
 {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -24,7 +24,8 @@ void ChildProcess::Stop(int signal)
     if (m_pid <= 0) return;
     ::kill(m_pid, signal);
     int status = 0;
-    for (int i = 0; i < 100 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+    const auto limit = std::chrono::steady_clock::now() + m_grace;
+    while (::waitpid(m_pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (::waitpid(m_pid, &status, WNOHANG) == 0) {
         ::kill(m_pid, SIGKILL);

@@ -78,8 +78,11 @@ bool OwnSoundServer::Start()
 {
     m_script.reset();
     std::filesystem::remove(m_folder / "ready");
+    // Told to stop, the script stops the server's daemons one by one, giving
+    // each 2.5 s before it kills it; killed itself before that, it would leave
+    // them running.
     m_script = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"bash", PEL_SOUND_SERVER_SCRIPT, m_folder.string()});
+        std::vector<std::string>{"bash", PEL_SOUND_SERVER_SCRIPT, m_folder.string()}, std::chrono::seconds(10));
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!std::filesystem::exists(m_folder / "ready")) {
         if (!m_script->Started() || std::chrono::steady_clock::now() > limit) return false;

@@ -54,6 +54,8 @@ public:
     void Kill(int signal = SIGKILL);
     // "unix:..." for PULSE_SERVER.
     const std::string& Address() const { return m_address; }
+    // The process clients talk to; -1 when not running.
+    int Pid() const { return m_pid; }
     // `command` run in a shell against this server.
     std::string Shell(const std::string& command) const;
 

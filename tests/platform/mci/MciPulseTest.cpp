@@ -344,6 +344,24 @@ TEST(MissingServer, TheProcessEngineFindsNoServerInPulseServer)
         unsetenv("PULSE_SERVER");
 }
 
+// A server a test starts for itself is gone when the test is done with it,
+// even when it does not answer the request to stop (the script gives it
+// 2.5 s, then kills it): killed while waiting, the script left it running.
+TEST(OwnServer, LeavesNothingRunningEvenWhenTheServerIgnoresTheStop)
+{
+    int pid = -1;
+    {
+        OwnSoundServer server;
+        if (!server.Start()) GTEST_SKIP() << "cannot start a sound server here";
+        pid = server.Pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    }
+    const bool running = ::kill(pid, 0) == 0;
+    if (running) ::kill(pid, SIGKILL);
+    EXPECT_FALSE(running) << "the server outlived the test";
+}
+
 TEST(VanishingServer, PlaybackFailsOnceAndTheServerIsFoundAgain)
 {
     TempFolder dir;
