@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/timer.h>
 
 #include "app/PelorandApp.h"
 #include "bench/WindowBench.h"
@@ -27,6 +26,7 @@
 #include "platform/mci/Mci.h"
 #include "res/Resource.h"
 #include "view/PelorandView.h"
+#include "view/QuietTimer.h"
 
 namespace {
 
@@ -43,9 +43,14 @@ std::string Ask(const std::string& command)
 
 class Bench {
 public:
-    Bench(double seconds, bool compare) : m_seconds(seconds), m_compare(compare)
+    Bench(double seconds, bool compare)
+        : m_seconds(seconds),
+          m_compare(compare),
+          m_poll([this] {
+              Tick();
+              if (m_phase != Phase::Done) m_poll.StartOnce(kPollMs);
+          })
     {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
     }
 
     void Begin()
@@ -53,8 +58,10 @@ public:
         const char* tmp = std::getenv("TMPDIR");
         m_feed = window_bench::StartToneFeed(tmp && *tmp ? tmp : "/tmp");
         // Phases are timed by the wall clock; the tick only looks at the
-        // state, and seldom, so that it adds little to what is measured.
-        m_timer.Start(250);
+        // state, and seldom, so that it adds little to what is measured: on
+        // the main loop's own timer, as a wx timer would set off an idle
+        // pass of the window at each tick (which a user's session has not).
+        m_poll.StartOnce(kPollMs);
         m_start = Clock::now();
         m_startCpu = CpuSeconds();
     }
@@ -152,7 +159,6 @@ private:
                 std::remove(m_capturePath.c_str());
             }
             m_phase = Phase::Done;
-            m_timer.Stop();
             wxGetApp().CallAfter([this, doc] {
                 if (m_compare) Unpaced(doc);
                 Finish();
@@ -191,9 +197,10 @@ private:
         if (CMainFrame* frame = wxGetApp().GetMainFrame()) frame->Close(true);
     }
 
+    static constexpr int kPollMs = 250;
     double m_seconds;
     bool m_compare;
-    wxTimer m_timer;
+    QuietTimer m_poll;
     Phase m_phase = Phase::Idle;
     Clock::time_point m_begun = Clock::now(), m_start;
     double m_startCpu = 0;
