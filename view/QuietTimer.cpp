@@ -23,7 +23,7 @@ void QuietTimer::Stop()
 
 bool QuietTimer::IsRunning() const { return m_source != 0; }
 
-int QuietTimer::Fire(void* self)
+int QuietTimer::Fire(void* self) noexcept
 {
     auto* timer = static_cast<QuietTimer*>(self);
     timer->m_source = 0;   // this timeout ends here; the work may start another

@@ -27,7 +27,7 @@ public:
 private:
     std::function<void()> m_onFire;
 #ifdef __WXGTK__
-    static int Fire(void* self);
+    static int Fire(void* self) noexcept;   // nothing may unwind through the main loop
     unsigned m_source = 0;   // the main loop's timeout, 0 when none
 #else
     wxTimer m_timer;
