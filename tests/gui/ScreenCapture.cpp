@@ -41,4 +41,15 @@ wxImage CaptureClient(wxWindow* window, const std::string& name, wxRect part, bo
     return image;
 }
 
+long DifferingPixels(const wxImage& a, const wxImage& b)
+{
+    if (a.GetSize() != b.GetSize()) return static_cast<long>(a.GetWidth()) * a.GetHeight() + 1;
+    const unsigned char* p = a.GetData();
+    const unsigned char* q = b.GetData();
+    long differing = 0;
+    for (long i = 0, n = static_cast<long>(a.GetWidth()) * a.GetHeight(); i < n; ++i, p += 3, q += 3)
+        if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) ++differing;
+    return differing;
+}
+
 }  // namespace gui

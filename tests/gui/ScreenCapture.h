@@ -20,5 +20,7 @@ void ShowInCorner(wxWindow* frame);
 // client pixels), saved as `name`.png; an empty image when capturing failed.
 // `settle` first lets the program paint (not inside a running command).
 wxImage CaptureClient(wxWindow* window, const std::string& name, wxRect part = wxRect(), bool settle = true);
+// How many pixels differ between two pictures of one size (all, when the sizes differ).
+long DifferingPixels(const wxImage& a, const wxImage& b);
 
 }  // namespace gui

@@ -19,18 +19,6 @@ namespace {
 
 constexpr std::uint32_t kToneMs = 3000;
 
-// How many pixels differ between two pictures of one size (all, when the sizes differ).
-long DifferingPixels(const wxImage& a, const wxImage& b)
-{
-    if (a.GetSize() != b.GetSize()) return static_cast<long>(a.GetWidth()) * a.GetHeight() + 1;
-    const unsigned char* p = a.GetData();
-    const unsigned char* q = b.GetData();
-    long differing = 0;
-    for (long i = 0, n = static_cast<long>(a.GetWidth()) * a.GetHeight(); i < n; ++i, p += 3, q += 3)
-        if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) ++differing;
-    return differing;
-}
-
 class ThumbPictureTest : public PlaybackFixture {
 public:
     // What the screen shows of the slider once what is pending is painted.
@@ -113,8 +101,8 @@ TEST_F(ThumbPictureTest, EveryCommandThatMovesTheThumbDrawsItWhereTheValueIs)
         const wxImage shown = Shown(row.name);
         const wxImage truth = Redrawn(row.name);
         ASSERT_TRUE(shown.IsOk() && truth.IsOk() && before.IsOk());
-        EXPECT_GT(DifferingPixels(before, truth), 20) << "the command did not move the thumb";
-        EXPECT_EQ(DifferingPixels(shown, truth), 0) << "the thumb is not drawn where its value is";
+        EXPECT_GT(gui::DifferingPixels(before, truth), 20) << "the command did not move the thumb";
+        EXPECT_EQ(gui::DifferingPixels(shown, truth), 0) << "the thumb is not drawn where its value is";
     }
     if (View().IsAutoRewind()) session.Command(ID_SETTINGS_AUTO_REWIND);
 }
@@ -166,7 +154,7 @@ TEST_F(ThumbPictureTest, AThumbMovedWhilePlayingLooksAndReadsAsItsValue)
         const wxImage shown = Shown(std::string("quiet-") + move.name);
         const wxImage truth = Redrawn(std::string("quiet-") + move.name);
         ASSERT_TRUE(shown.IsOk() && truth.IsOk() && before.IsOk());
-        EXPECT_GT(DifferingPixels(before, truth), 0) << "the value did not move the thumb";
-        EXPECT_EQ(DifferingPixels(shown, truth), 0) << "the thumb is not drawn where its value is";
+        EXPECT_GT(gui::DifferingPixels(before, truth), 0) << "the value did not move the thumb";
+        EXPECT_EQ(gui::DifferingPixels(shown, truth), 0) << "the thumb is not drawn where its value is";
     }
 }

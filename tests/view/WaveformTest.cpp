@@ -360,12 +360,7 @@ TEST_F(WaveformTest, TheMovingLineLeavesNothingBehindOnTheScreen)
     const wxImage redrawn = gui::CaptureClient(&Wave(), "waveform-line-redrawn", Wave().GetWaveArea());
     ASSERT_TRUE(stepped.IsOk());
     ASSERT_TRUE(redrawn.IsOk());
-    ASSERT_EQ(stepped.GetSize(), redrawn.GetSize());
-    int differing = 0;
-    for (int y = 0; y < stepped.GetHeight(); ++y)
-        for (int x = 0; x < stepped.GetWidth(); ++x)
-            if (PixelAt(stepped, x, y) != PixelAt(redrawn, x, y)) ++differing;
-    EXPECT_EQ(differing, 0) << "pixels left from the line's earlier places";
+    EXPECT_EQ(gui::DifferingPixels(stepped, redrawn), 0) << "pixels left from the line's earlier places";
 }
 
 // Every change of the sound is drawn: a cut, its undo and redo.
