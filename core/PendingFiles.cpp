@@ -20,6 +20,9 @@ struct Slot {
 };
 
 constexpr int kSlots = 16;
+// The signals that end a process by default and that a user or the session
+// sends (Ctrl+C, Ctrl+\, kill, a closed terminal).
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 Slot g_slots[kSlots];
 
 void OnEndingSignal(int signo) {
@@ -59,8 +62,8 @@ void RemoveOnEndingSignals() noexcept {
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signo);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signo, &action, nullptr);
+    for (int signo : kEndingSignals) sigaddset(&action.sa_mask, signo);
+    for (int signo : kEndingSignals) ::sigaction(signo, &action, nullptr);
 }
 
 }  // namespace files::pending

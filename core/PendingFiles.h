@@ -11,7 +11,7 @@ int Add(const char* path) noexcept;
 void Forget(int slot) noexcept;
 // Removes every remembered file (async-signal-safe).
 void RemoveAll() noexcept;
-// SIGINT, SIGTERM and SIGHUP remove the remembered files and then end the
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP remove the remembered files and then end the
 // process by the same signal, as it would have ended without the handler.
 void RemoveOnEndingSignals() noexcept;
 

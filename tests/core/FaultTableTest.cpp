@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,9 +171,11 @@ TEST_P(ReplacementFileTest, PrivateUntilCommittedThenInPlace) {
 // An ending signal in the middle of a write leaves no file, on both roads:
 // the unnamed file has no name, the hidden one is removed by the handler.
 TEST_P(ReplacementFileTest, AnEndingSignalLeavesNothing) {
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
         const pid_t pid = ::fork();
         if (pid == 0) {
+            const rlimit noCore{0, 0};   // SIGQUIT would leave a core file
+            ::setrlimit(RLIMIT_CORE, &noCore);
             files::AllowUnnamedFiles(GetParam());
             files::pending::RemoveOnEndingSignals();
             files::ReplacementFile file(dir / "target.wav");
