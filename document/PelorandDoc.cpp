@@ -147,6 +147,7 @@ void CPelorandDoc::AdoptRecoveredWork(std::string workFile, const std::string& p
     m_strWorkFile = std::move(workFile);
     if (ReadWaveFormat(m_strWorkFile, &m_wfx) == 0) m_wfx = WAVEFORMATEX{};
     m_bOpenedAsCopy = false;
+    m_strCopyFolder.clear();
     if (!path.empty()) {
         SetPathName(wxString::FromUTF8(path), false);
         SetDocumentSaved(true);
@@ -224,6 +225,7 @@ bool CPelorandDoc::OnNewDocument()
     Modify(false);
     ClearHistory(true);
     m_wfx = WAVEFORMATEX{};
+    m_strCopyFolder.clear();
     DeleteQuietly(m_strWorkFile);
     m_strWorkFile.clear();
     SetTitle(GetDefaultTitle());
@@ -246,6 +248,7 @@ bool CPelorandDoc::OnOpenDocument(const wxString& path)
     ClearHistory(true);
 
     m_bOpenedAsCopy = false;
+    m_strCopyFolder.clear();
     WAVEFORMATEX format{};
     const int tag = ReadWaveFormat(file, &format);
     if (tag != 0) {
@@ -256,7 +259,7 @@ bool CPelorandDoc::OnOpenDocument(const wxString& path)
         // Other sound files may still become a copy for the telephone.
         TelephoneOffer offer = OfferTelephoneCopy(file);
         if (offer.outcome == TelephoneOffer::Made) {
-            AdoptTelephoneCopy(std::move(offer.workFile), offer.title);
+            AdoptTelephoneCopy(std::move(offer.workFile), offer.title, offer.folder);
             UpdateAllViews(HINT_SOUND_CHANGED);
             return true;
         }
@@ -269,8 +272,9 @@ bool CPelorandDoc::OnOpenDocument(const wxString& path)
 
 // A new document whose sound is the copy: modified, titled after the
 // source, without a file of its own, so Save asks where.
-void CPelorandDoc::AdoptTelephoneCopy(std::string workFile, const wxString& title)
+void CPelorandDoc::AdoptTelephoneCopy(std::string workFile, const wxString& title, const wxString& folder)
 {
+    m_strCopyFolder = folder;
     DeleteQuietly(m_strWorkFile);
     m_strWorkFile = std::move(workFile);
     if (ReadWaveFormat(m_strWorkFile, &m_wfx) == 0) m_wfx = WAVEFORMATEX{};
@@ -362,6 +366,7 @@ bool CPelorandDoc::SaveAs()
     if (path.empty()) {
         // A copy titled after its source already carries the extension.
         request.fileName = GetTitle().Lower().EndsWith(extension.Lower()) ? GetTitle() : GetTitle() + extension;
+        request.folder = m_strCopyFolder;
     } else {
         const wxFileName name(path);
         request.folder = name.GetPath();

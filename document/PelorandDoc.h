@@ -138,7 +138,7 @@ public:
 private:
     void UpdateCaption();
     bool StepHistory(bool undo);
-    void AdoptTelephoneCopy(std::string workFile, const wxString& title);
+    void AdoptTelephoneCopy(std::string workFile, const wxString& title, const wxString& folder);
 
     // Writes (or removes) the record that lets the next start recover the
     // unsaved sound.
@@ -150,6 +150,7 @@ private:
     WAVEFORMATEX m_paneFormat{};
     wxString m_paneFormatText;
     bool m_bOpenedAsCopy = false;
+    wxString m_strCopyFolder;   // where Save proposes a copy without a file: its source's folder
     std::string m_strRecordingFile;
     recovery::Keeper m_keeper;   // declared last: removed after the files it names
 

@@ -65,7 +65,9 @@ TelephoneOffer OfferTelephoneCopy(const std::string& path)
         if (code == CONV_OK) {
             offer.outcome = TelephoneOffer::Made;
             offer.workFile = target;
-            offer.title = name.GetName() + "." + GetFormatExtension(WAVE_FORMAT_PCM);
+            offer.title = wxString::Format(kTelephoneCopyTitle, name.GetName()) + "." +
+                          GetFormatExtension(WAVE_FORMAT_PCM);
+            offer.folder = name.GetPath();
             return offer;
         }
         if (!target.empty()) files::Delete(target);

@@ -12,6 +12,9 @@ inline constexpr const char* kTelephoneBandLabel = "Limit it to the telephone ba
 inline constexpr const char* kTelephoneCopyLowered = "The copy will be %s.";
 inline constexpr const char* kTelephoneBandLowered = "In the telephone band it will be %s.";
 inline constexpr const char* kMsgTelephoneCopyFailed = "Sorry, couldn't make the copy for the telephone.\n\nError: %s";
+// The copy's title: the source's name with this after it, so that saving
+// the copy never offers to replace the source.
+inline constexpr const char* kTelephoneCopyTitle = "%s (telephone)";
 inline constexpr const char* kMsgTelephoneSourceEmpty = "Sorry, couldn't make the copy for the telephone.\n\nThere is no sound in %s.";
 
 struct TelephoneOffer {
@@ -23,7 +26,8 @@ struct TelephoneOffer {
     };
     Outcome outcome = NotReadable;
     std::string workFile;   // Made: the copy, a new temporary file the caller owns
-    wxString title;         // Made: the source's name with the wave extension
+    wxString title;         // Made: a name of its own ("call (telephone).wav")
+    wxString folder;        // Made: the source's folder, where Save proposes it
 };
 
 TelephoneOffer OfferTelephoneCopy(const std::string& path);
