@@ -4,9 +4,6 @@
 
 #include "core/SpeechLevelFiles.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -23,13 +20,15 @@
 #include "core/G711.h"
 #include "core/PosixIo.h"
 #include "core/ReplacementFile.h"
+#include "core/ResultAccess.h"
 #include "core/SoundFiles.h"
 #include "core/TextCase.h"
 #include "core/WaveIo.h"
+#include "core/WaveSampleReader.h"
 
 namespace {
 
-constexpr std::size_t kPieceSamples = 32 * 1024;
+constexpr std::size_t kPieceSamples = WaveSampleReader::kPieceSamples;
 // A result measured this close to the wanted level is not corrected; else
 // at most so many times.
 constexpr double kCloseEnough = 0.02;   // dB
@@ -46,62 +45,7 @@ std::size_t BytesPerSample(int tag)
     return tag == WAVE_FORMAT_PCM ? 2 : 1;
 }
 
-// The sound of one accepted wave file, decoded piece by piece.
-class SoundReader {
-public:
-    int open(const std::string& path)
-    {
-        if (path.empty())
-            return CONV_NO_SOURCE;
-        if (!files::Exists(path))
-            return CONV_SOURCE_MISSING;
-        m_tag = ReadWaveFormat(path);
-        if (m_tag == 0)
-            return CONV_BAD_SOURCE_FORMAT;
-        std::uint64_t size = 0;
-        m_fd = posixio::OpenRegularForReading(path.c_str(), size);
-        const auto chunk = m_fd ? waveio::FindData(m_fd.get(), size) : std::nullopt;
-        if (!chunk)
-            return CONV_NO_MEMORY;
-        m_chunk = *chunk;
-        return CONV_OK;
-    }
-
-    int tag() const { return m_tag; }
-    int fd() const { return m_fd.get(); }
-    // Samples in the file (a trailing odd byte of linear PCM is no sample).
-    std::uint64_t count() const { return m_chunk.size / BytesPerSample(m_tag); }
-
-    // Hands every sample on in order, piece by piece; false when a read fails.
-    template <typename Use>
-    bool forEachPiece(Use&& use) const
-    {
-        const std::size_t width = BytesPerSample(m_tag);
-        std::vector<std::uint8_t> bytes(kPieceSamples * width);
-        std::vector<std::int16_t> samples(kPieceSamples);
-        for (std::uint64_t done = 0; done < count();) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSamples, count() - done));
-            if (!posixio::ReadExactAt(m_fd.get(), bytes.data(), n * width, m_chunk.offset + done * width))
-                return false;
-            for (std::size_t i = 0; i < n; ++i) {
-                switch (m_tag) {
-                    case WAVE_FORMAT_ALAW: samples[i] = ALawToLinear(bytes[i]); break;
-                    case WAVE_FORMAT_MULAW: samples[i] = MuLawToLinear(bytes[i]); break;
-                    default:
-                        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-                }
-            }
-            use(std::span<const std::int16_t>(samples.data(), n));
-            done += n;
-        }
-        return true;
-    }
-
-private:
-    int m_tag = 0;
-    posixio::UniqueFd m_fd;
-    waveio::DataChunk m_chunk;
-};
+using SoundReader = WaveSampleReader;
 
 std::int16_t Scale(std::int16_t x, double gain)
 {
@@ -124,7 +68,7 @@ bool MeasureScaled(const SoundReader& reader, double gain, int tag, SpeechLevel&
 {
     SpeechLevelMeter meter;
     std::vector<std::int16_t> scaled(kPieceSamples);
-    const bool read = reader.forEachPiece([&](std::span<const std::int16_t> piece) {
+    const bool read = reader.ForEachPiece([&](std::span<const std::int16_t> piece) {
         for (std::size_t i = 0; i < piece.size(); ++i)
             scaled[i] = ThroughCoding(Scale(piece[i], gain), tag);
         meter.Add({scaled.data(), piece.size()});
@@ -136,13 +80,13 @@ bool MeasureScaled(const SoundReader& reader, double gain, int tag, SpeechLevel&
 // The complete wave file of the scaled sound, coded as `tag`, into `fd`.
 int WriteScaled(const SoundReader& reader, double gain, int tag, int fd)
 {
-    const std::uint64_t dataSize = reader.count() * BytesPerSample(tag);
+    const std::uint64_t dataSize = reader.Count() * BytesPerSample(tag);
     if (!waveio::FitsInWaveFile(dataSize))
         return CONV_FILE_IO;
     std::vector<std::uint8_t> bytes(kPieceSamples * BytesPerSample(tag));
     std::uint64_t offset = waveio::kHeaderSize;
     bool written = true;
-    const bool read = reader.forEachPiece([&](std::span<const std::int16_t> piece) {
+    const bool read = reader.ForEachPiece([&](std::span<const std::int16_t> piece) {
         std::size_t n = 0;
         for (const std::int16_t x : piece) {
             const std::int16_t y = Scale(x, gain);
@@ -208,13 +152,13 @@ int Normalize(const std::string& source, int targetTag, const std::string& targe
 {
     out = NormalizeResult{};
     SoundReader reader;
-    if (const int code = reader.open(source); code != CONV_OK)
+    if (const int code = reader.Open(source); code != CONV_OK)
         return code;
-    const int tag = targetTag == 0 ? reader.tag() : targetTag;
+    const int tag = targetTag == 0 ? reader.Tag() : targetTag;
     if (!IsKnownTag(tag))
         return CONV_BAD_TARGET_FORMAT;
     SpeechLevelMeter meter;
-    if (!reader.forEachPiece([&](std::span<const std::int16_t> piece) { meter.Add(piece); }))
+    if (!reader.ForEachPiece([&](std::span<const std::int16_t> piece) { meter.Add(piece); }))
         return CONV_NO_MEMORY;
     out.before = meter.Result();
     if (!out.before.hasSpeech)
@@ -228,18 +172,9 @@ int Normalize(const std::string& source, int targetTag, const std::string& targe
     files::ReplacementFile work(destination);
     if (!work.IsOpen())
         return CONV_FILE_IO;
-    std::optional<unsigned> mode;   // none: private
-    if (access == ResultAccess::LikeSource) {
-        struct stat info {};
-        if (::fstat(reader.fd(), &info) != 0)
-            return CONV_FILE_IO;
-        if (::fchown(work.Fd(), info.st_uid, info.st_gid) != 0) {
-            // Only root may give a file away; the result then stays ours.
-        }
-        mode = static_cast<unsigned>(info.st_mode & 0777);
-    } else if (access == ResultAccess::LikeTarget) {
-        mode = files::ModeForReplacing(destination);
-    }
+    std::optional<unsigned> mode;
+    if (!files::ChooseResultMode(access, reader.Fd(), work.Fd(), destination, mode))
+        return CONV_FILE_IO;
     if (const int code = WriteScaled(reader, out.gain, tag, work.Fd()); code != CONV_OK)
         return code;
     return work.Commit(mode, false) == 0 ? CONV_OK : CONV_FILE_IO;
@@ -317,10 +252,10 @@ int MeasureWaveFile(const std::string& path, SpeechLevel& out)
     out = SpeechLevel{};
     return GuardMemory([&] {
         SoundReader reader;
-        if (const int code = reader.open(path); code != CONV_OK)
+        if (const int code = reader.Open(path); code != CONV_OK)
             return code;
         SpeechLevelMeter meter;
-        if (!reader.forEachPiece([&](std::span<const std::int16_t> piece) { meter.Add(piece); }))
+        if (!reader.ForEachPiece([&](std::span<const std::int16_t> piece) { meter.Add(piece); }))
             return CONV_NO_MEMORY;
         out = meter.Result();
         return CONV_OK;

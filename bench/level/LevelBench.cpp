@@ -1,6 +1,7 @@
 // Driver of bench/level/run.sh.
 //   LevelBench make FILE SECONDS TAG   a speech-like wave file (1 PCM, 6 A-law, 7 mu-law)
 //   LevelBench time FILE RUNS          best and median wall time of measuring FILE
+//   LevelBench trim FILE RUNS          the same for finding the silence to trim
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "core/Block.h"
 #include "core/Conversions.h"
 #include "core/G711.h"
+#include "core/SilenceTrimFiles.h"
 #include "core/SoundFiles.h"
 #include "core/SpeechLevelFiles.h"
 
@@ -44,18 +46,40 @@ int Make(const std::string& path, double seconds, int tag)
     return WriteWaveFile(path, tag, *block) == tag ? 0 : 1;
 }
 
-int Time(const std::string& path, int runs)
+// Best and median of `runs` calls of `work`, which prints nothing.
+template <typename Work>
+bool Timed(int runs, Work&& work, double& best, double& median)
 {
     std::vector<double> seconds;
-    SpeechLevel level;
     for (int r = 0; r < runs; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        if (MeasureWaveFile(path, level) != CONV_OK)
-            return 1;
+        if (!work())
+            return false;
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("%.3f %.3f %.2f\n", seconds.front(), seconds[seconds.size() / 2], level.activeLevel);
+    best = seconds.front();
+    median = seconds[seconds.size() / 2];
+    return true;
+}
+
+int Time(const std::string& path, int runs)
+{
+    SpeechLevel level;
+    double best = 0, median = 0;
+    if (!Timed(runs, [&] { return MeasureWaveFile(path, level) == CONV_OK; }, best, median))
+        return 1;
+    std::printf("%.3f %.3f %.2f\n", best, median, level.activeLevel);
+    return 0;
+}
+
+int Trim(const std::string& path, int runs)
+{
+    SilenceTrim trim;
+    double best = 0, median = 0;
+    if (!Timed(runs, [&] { return FindWaveFileSilence(path, kDefaultTrimMarginMs, trim) == CONV_OK; }, best, median))
+        return 1;
+    std::printf("%.3f %.3f %.0f/%.0f\n", best, median, trim.leadingSilenceMs, trim.trailingSilenceMs);
     return 0;
 }
 
@@ -68,6 +92,8 @@ int main(int argc, char** argv)
         return Make(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
     if (mode == "time" && argc == 4)
         return Time(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: LevelBench make FILE SECONDS TAG | time FILE RUNS\n");
+    if (mode == "trim" && argc == 4)
+        return Trim(argv[2], std::atoi(argv[3]));
+    std::fprintf(stderr, "usage: LevelBench make FILE SECONDS TAG | time FILE RUNS | trim FILE RUNS\n");
     return 2;
 }
