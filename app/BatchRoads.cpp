@@ -1,5 +1,6 @@
 #include "app/BatchRoads.h"
 
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -87,14 +88,18 @@ int RunNormalizeRoad(const CPelorandCommandLineInfo& info, const std::string& pa
     const int code = NormalizeWaveFile(path, info.m_nFormatTag, target, request, result, access);
     if (code == LEVEL_WOULD_CLIP)
         report.detail = HighestLevelText(result.highestLevel);
+    if (code == CONV_OK && result.gain > 0)
+        report.gainDb = 20 * std::log10(result.gain);
     return code;
 }
 
 // A source the wave reader refuses but libsndfile reads becomes a telephone
 // copy: in TARGET, or beside the source with the wave extension.
-int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& path, RoadReport& report)
+int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& path, const std::string& given,
+                     RoadReport& report)
 {
-    const std::string target = info.m_strTarget.empty() ? NameTarget(path, {}, WaveExtension()) : info.m_strTarget;
+    const std::string target = given.empty() ? NameTarget(path, {}, WaveExtension()) : given;
+    report.target = target;
     TelephoneCopy copy;
     int code = copy.Measure(path);
     if (code != CONV_OK) {
@@ -116,16 +121,19 @@ int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& pa
     }
     const double gainDb = copy.GainDb(info.m_nFormatTag, info.m_bTelephoneBand);
     code = copy.Write(target, info.m_nFormatTag, info.m_bTelephoneBand);
-    if (code == CONV_OK && gainDb < 0)
-        report.notice = DescribeLowering(gainDb);
+    if (code == CONV_OK) {
+        report.loweringDb = gainDb;
+        if (gainDb < 0)
+            report.notice = DescribeLowering(gainDb);
+    }
     return code;
 }
 
-int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path,
+int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path, const std::string& target,
                    const std::string& sourceExt, RoadReport& report)
 {
     if (info.m_bResample) {
-        if (!info.m_strTarget.empty() && ExtensionOf(NameOf(info.m_strTarget)) != WaveExtension()) {
+        if (!target.empty() && ExtensionOf(NameOf(target)) != WaveExtension()) {
             report.detail = "the target must be a ." + WaveExtension() + " file";
             return CONV_BAD_TARGET_TYPE;
         }
@@ -137,28 +145,31 @@ int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path
         const int tag = ReadWaveFormat(path, &format);
         const bool telephone = tag != 0 && format.nChannels == 1 && format.nSamplesPerSec == kTelephoneRate;
         if ((!telephone || info.m_bTelephoneBand) && ProbeForeignSound(path))
-            return RunTelephoneRoad(info, path, report);
+            return RunTelephoneRoad(info, path, target, report);
     }
     if (sourceExt != WaveExtension()) {
         report.detail = "the source must be a ." + WaveExtension() + " file";
         return CONV_BAD_SOURCE_TYPE;
     }
-    if (!info.m_strTarget.empty() && ExtensionOf(NameOf(info.m_strTarget)) != WaveExtension()) {
+    if (!target.empty() && ExtensionOf(NameOf(target)) != WaveExtension()) {
         report.detail = "the target must be a ." + WaveExtension() + " file";
         return CONV_BAD_TARGET_TYPE;
     }
-    if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone)
-        return RunNormalizeRoad(info, path, info.m_strTarget, report);
+    if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone) {
+        report.target = target.empty() ? path : target;
+        return RunNormalizeRoad(info, path, target, report);
+    }
+    report.target = target.empty() ? path : target;
     WAVEFORMATEX format;
     GetDefaultFormat(format, info.m_nFormatTag);
     FileFailure why;
-    const int code = ConvertWaveFile(path, format, info.m_strTarget, ResultAccess::LikeSource, &why);
+    const int code = ConvertWaveFile(path, format, target, ResultAccess::LikeSource, &why);
     if (code != CONV_OK && !why.empty())
         report.detail = why.Describe();
     return code;
 }
 
-int RunExportRoad(const CPelorandCommandLineInfo& info, const std::string& path, RoadReport& report)
+int RunExportRoad(const std::string& path, const std::string& given, RoadReport& report)
 {
     FileFailure why;
     const int tag = ReadWaveFormat(path, nullptr, &why);
@@ -166,7 +177,8 @@ int RunExportRoad(const CPelorandCommandLineInfo& info, const std::string& path,
         report.detail = why.Describe();
         return CONV_BAD_SOURCE_FORMAT;
     }
-    const std::string target = NameTarget(path, info.m_strTarget, GetFormatExtension(tag));
+    const std::string target = NameTarget(path, given, GetFormatExtension(tag));
+    report.target = target;
     // Import and export write their target directly, so a target that is
     // the source itself (under any name) would destroy it.
     if (files::IsSameFile(path, target)) {
@@ -181,10 +193,11 @@ int RunExportRoad(const CPelorandCommandLineInfo& info, const std::string& path,
     return code;
 }
 
-int RunImportRoad(const CPelorandCommandLineInfo& info, const std::string& path, RoadReport& report)
+int RunImportRoad(const std::string& path, const std::string& given, RoadReport& report)
 {
     const int tag = GetRawFileType(NameOf(path));
-    const std::string target = NameTarget(path, info.m_strTarget, WaveExtension());
+    const std::string target = NameTarget(path, given, WaveExtension());
+    report.target = target;
     if (files::IsSameFile(path, target)) {
         report.detail = SourceItself(target);
         return CONV_BAD_TARGET_TYPE;
@@ -198,6 +211,57 @@ int RunImportRoad(const CPelorandCommandLineInfo& info, const std::string& path,
 
 }  // namespace
 
+bool TakesARoad(const CPelorandCommandLineInfo& info)
+{
+    return info.m_nFormatTag != 0 || info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone ||
+           info.m_bExport || info.m_bImport;
+}
+
+int RunFileRoad(const CPelorandCommandLineInfo& info, const std::string& path, const std::string& target,
+                FileOutcome& out)
+{
+    out.source = path;
+    if (!files::Exists(path))
+        return out.code = CONV_SOURCE_MISSING;
+    // The convert road is tested first: a valid format (or a level) overrules
+    // import and export.
+    if (info.m_nFormatTag != 0 || info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone)
+        out.code = RunConvertRoad(info, path, target, ExtensionOf(NameOf(path)), out);
+    else if (info.m_bExport)
+        out.code = RunExportRoad(path, target, out);
+    else
+        out.code = RunImportRoad(path, target, out);
+    return out.code;
+}
+
+std::string TargetUnder(const CPelorandCommandLineInfo& info, const std::string& path, const std::string& folder,
+                        const std::string& relative)
+{
+    const std::string base = folder + (folder.ends_with('/') ? "" : "/") + relative;
+    if (info.m_nFormatTag != 0 || info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone)
+        return ExtensionOf(NameOf(path)) == WaveExtension() ? base : NameTarget(base, {}, WaveExtension());
+    if (info.m_bExport) {
+        const int tag = ReadWaveFormat(path);
+        return tag == 0 ? base : NameTarget(base, {}, GetFormatExtension(tag));
+    }
+    return NameTarget(base, {}, WaveExtension());
+}
+
+std::string WrittenTarget(const CPelorandCommandLineInfo& info, const std::string& path, const std::string& target)
+{
+    if (info.m_nFormatTag != 0 || info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone) {
+        if (!target.empty())
+            return target;
+        return info.m_bResample && ExtensionOf(NameOf(path)) != WaveExtension() ? NameTarget(path, {}, WaveExtension())
+                                                                                : path;
+    }
+    if (info.m_bExport) {
+        const int tag = ReadWaveFormat(path);
+        return tag == 0 ? std::string() : NameTarget(path, target, GetFormatExtension(tag));
+    }
+    return NameTarget(path, target, WaveExtension());
+}
+
 OpenRoad RunOpenRoad(const CPelorandCommandLineInfo& info, const std::string& path, int& exitCode,
                      RoadReport* report)
 {
@@ -208,15 +272,8 @@ OpenRoad RunOpenRoad(const CPelorandCommandLineInfo& info, const std::string& pa
         exitCode = CONV_SOURCE_MISSING;
         return OpenRoad::Done;
     }
-    // The convert road is tested first: a valid format (or a level) overrules
-    // import and export.
-    if (info.m_nFormatTag != 0 || info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone)
-        exitCode = RunConvertRoad(info, path, ExtensionOf(NameOf(path)), out);
-    else if (info.m_bExport)
-        exitCode = RunExportRoad(info, path, out);
-    else if (info.m_bImport)
-        exitCode = RunImportRoad(info, path, out);
-    else
+    if (!TakesARoad(info))
         return OpenRoad::OpenDocument;
+    exitCode = RunFileRoad(info, path, info.m_strTarget, out);
     return OpenRoad::Done;
 }

@@ -19,7 +19,8 @@ struct Slot {
     char path[PATH_MAX];
 };
 
-constexpr int kSlots = 16;
+// Enough for every worker of a run over many files with a file or two each.
+constexpr int kSlots = 256;
 // The signals that end a process by default and that a user or the session
 // sends (Ctrl+C, Ctrl+\, kill, a closed terminal).
 constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};

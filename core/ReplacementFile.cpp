@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <random>
 
 #include "core/FileServices.h"
@@ -45,6 +46,10 @@ int LinkUnnamed(int fd, const std::string& name) {
 void AllowUnnamedFiles(bool allowed) { g_unnamedAllowed.store(allowed); }
 
 unsigned NewFileMode() {
+    // Reading the mask sets it for a moment: two threads reading it at once
+    // would leave it 0 for the rest of the run.
+    static std::mutex reading;
+    std::lock_guard lock(reading);
     const mode_t mask = ::umask(0);   // the only way to read it
     ::umask(mask);
     return 0666u & ~static_cast<unsigned>(mask);
