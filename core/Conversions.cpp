@@ -31,7 +31,7 @@ int ReplaceTarget(const std::string& target, int failed, FileFailure* why, Write
         NoteWriteFailure(why, target, error);
         return failed;
     }
-    const unsigned mode = files::ModeForReplacing(destination);
+    const auto attributes = files::AttributesForReplacing(destination);
     files::ReplacementFile out(destination);
     if (!out.IsOpen()) {
         NoteWriteFailure(why, target, out.Error());
@@ -41,7 +41,7 @@ int ReplaceTarget(const std::string& target, int failed, FileFailure* why, Write
         NoteWriteFailure(why, target, errno);
         return failed;
     }
-    if (const int error = out.Commit(mode, false); error != 0) {
+    if (const int error = out.Commit(attributes, false); error != 0) {
         NoteWriteFailure(why, target, error);
         return failed;
     }

@@ -20,10 +20,11 @@ inline constexpr int CONV_BAD_SOURCE_TYPE = 33;
 inline constexpr int CONV_BAD_TARGET_TYPE = 34;
 inline constexpr int CONV_SAME_FORMAT = 35;
 
-// Who may read a conversion's result: the source's readers (the user's own
-// files), only the user (a working copy in the temporary folder), or the
-// readers of the file it replaces, else a new file's (a copy of a scratch
-// file made for the user).
+// Who may read a conversion's result. A file it replaces always keeps its
+// own permissions and owner; a new one gets the source's permissions less
+// the umask (LikeSource: the user's own files, as a copy would) or a new
+// file's (LikeTarget: from a scratch file made for the user). Private: only
+// the user, whatever was there (a working copy in the temporary folder).
 enum class ResultAccess { LikeSource, Private, LikeTarget };
 
 // `why`, when given, learns which file a failed conversion could not read
@@ -37,7 +38,7 @@ int ConvertWaveFile(const std::string& source, const WAVEFORMATEX& targetFormat,
 // Raw G.711 file (law `tag`, 6 or 7) to a wave file. Import and export
 // write their target through a ReplacementFile: a failure leaves an
 // existing target untouched; the result keeps the replaced file's
-// permissions (a new file's where there was none).
+// permissions and owner (a new file's permissions where there was none).
 int ImportRawFile(const std::string& source, int tag, const std::string& target,
                   FileFailure* why = nullptr);
 // The data chunk of a wave file, bit-reversed, as a raw file.

@@ -8,9 +8,8 @@
 // cache, shared by a few threads for long sounds; the bytes written are
 // those of the whole-block chain. A full copy of the source is made only
 // where the target must become one: a source or target format that is not
-// supported, or no memory to convert. The result keeps the source's
-// permission bits (and owner, where allowed), as a copy of it would, unless
-// it is a private working copy.
+// supported, or no memory to convert. The result's permissions and owner
+// are a copy's (see ResultAccess), unless it is a private working copy.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,6 +34,7 @@
 #include "core/G711Spans.h"
 #include "core/PosixIo.h"
 #include "core/ReplacementFile.h"
+#include "core/ResultAccess.h"
 #include "core/SoundFiles.h"
 #include "core/WaveIo.h"
 
@@ -234,7 +234,8 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
         // A private result is a working copy that the caller drops on failure.
         if (inPlace || access == ResultAccess::Private) return code;
         // The target still becomes an unchanged copy of the source.
-        if (const int error = files::CopyOverwrite(source, destination); error != 0) {
+        const auto attributes = files::ResultAttributesFor(access, destination, static_cast<unsigned>(sourceInfo.st_mode & 0777));
+        if (const int error = files::CopyOverwrite(source, destination, attributes->mode); error != 0) {
             NoteWriteFailure(why, named, error);
             return CONV_FILE_IO;
         }
@@ -253,15 +254,7 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
         NoteWriteFailure(why, named, work.Error());
         return CONV_FILE_IO;
     }
-    std::optional<unsigned> mode;
-    if (access == ResultAccess::LikeSource) {
-        if (::fchown(work.Fd(), sourceInfo.st_uid, sourceInfo.st_gid) != 0) {
-            // Only root may give a file away; the result then stays ours.
-        }
-        mode = static_cast<unsigned>(sourceInfo.st_mode & 0777);
-    } else if (access == ResultAccess::LikeTarget) {
-        mode = files::ModeForReplacing(destination);
-    }
+    const auto attributes = files::ResultAttributesFor(access, destination, static_cast<unsigned>(sourceInfo.st_mode & 0777));
     int error = 0;
     code = WriteConverted(in.get(), *chunk, step, T, *buffer, work.Fd(), error);
     if (code == CONV_NO_MEMORY)
@@ -269,7 +262,7 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
     else if (code != CONV_OK)
         NoteWriteFailure(why, named, error);
     if (code != CONV_OK) return code;
-    if (const int failed = work.Commit(mode, false); failed != 0) {
+    if (const int failed = files::CommitResult(work, attributes); failed != 0) {
         NoteWriteFailure(why, named, failed);
         return CONV_FILE_IO;
     }

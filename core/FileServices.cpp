@@ -98,7 +98,9 @@ int OpenUniqueFile(const std::string& folder, const std::string& prefix, std::st
     return fd;
 }
 
-int CopyOverwrite(const std::string& from, const std::string& to) { return CopyReplacing(from, to, std::nullopt); }
+int CopyOverwrite(const std::string& from, const std::string& to, std::optional<unsigned> mode) {
+    return CopyReplacing(from, to, mode);
+}
 
 int CopyInto(const std::string& from, const std::string& to) {
     errno = 0;

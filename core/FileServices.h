@@ -11,8 +11,9 @@ namespace files {
 bool Exists(const std::string& path);
 // Copies `from` onto `to`, replacing a file that is there, through a
 // ReplacementFile flushed to the disk: a failure never leaves a half-copied
-// `to` nor a temporary file; the copy keeps `from`'s permissions.
-int CopyOverwrite(const std::string& from, const std::string& to);
+// `to` nor a temporary file; the copy gets the permission bits `mode`
+// (without one, `from`'s).
+int CopyOverwrite(const std::string& from, const std::string& to, std::optional<unsigned> mode = std::nullopt);
 // Renames `from` to `to`, replacing `to`, once `from` is on the disk;
 // across file systems it copies into a ReplacementFile beside `to` and
 // removes `from`. `to` ends with the permission bits `mode` (without one,

@@ -45,21 +45,30 @@ int LinkUnnamed(int fd, const std::string& name) {
 
 void AllowUnnamedFiles(bool allowed) { g_unnamedAllowed.store(allowed); }
 
-unsigned NewFileMode() {
+unsigned NewFileMode(unsigned mode) {
     // Reading the mask sets it for a moment: two threads reading it at once
     // would leave it 0 for the rest of the run.
     static std::mutex reading;
     std::lock_guard lock(reading);
     const mode_t mask = ::umask(0);   // the only way to read it
     ::umask(mask);
-    return 0666u & ~static_cast<unsigned>(mask);
+    return mode & 0777u & ~static_cast<unsigned>(mask);
 }
 
-unsigned ModeForReplacing(const std::string& path) {
+ResultAttributes AttributesForReplacing(const std::string& path, unsigned newMode) {
+    ResultAttributes attributes;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return static_cast<unsigned>(st.st_mode & 0777);
-    return NewFileMode();
+    if (::stat(path.c_str(), &st) == 0) {
+        attributes.mode = static_cast<unsigned>(st.st_mode & 0777);
+        attributes.owner = st.st_uid;
+        attributes.group = st.st_gid;
+    } else {
+        attributes.mode = NewFileMode(newMode);
+    }
+    return attributes;
 }
+
+unsigned ModeForReplacing(const std::string& path) { return AttributesForReplacing(path).mode; }
 
 ReplacementFile::ReplacementFile(std::string destination) : m_destination(std::move(destination)) {
     const std::string folder = FolderOf(m_destination);
@@ -91,6 +100,17 @@ void ReplacementFile::Discard() noexcept {
     pending::Forget(m_slot);
     m_slot = -1;
     m_name.clear();
+}
+
+int ReplacementFile::Commit(const ResultAttributes& attributes, bool durable) {
+    if (m_fd && attributes.owner && attributes.group) {
+        // Before the mode: a change of owner clears the set-id bits.
+        if (::fchown(m_fd.get(), *attributes.owner, *attributes.group) != 0 &&
+            ::fchown(m_fd.get(), static_cast<uid_t>(-1), *attributes.group) != 0) {
+            // Not allowed here: the result stays the user's own, as an editor's would.
+        }
+    }
+    return Commit(std::optional<unsigned>(attributes.mode), durable);
 }
 
 int ReplacementFile::Commit(std::optional<unsigned> mode, bool durable) {

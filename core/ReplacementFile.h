@@ -8,12 +8,26 @@
 // destination, removed on failure and on the ending signals. It is private
 // (0600) from its creation until Commit gives it its final permissions.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
 #include "core/PosixIo.h"
 
 namespace files {
+
+// What a result written in place of a file gets, as cp and editors give
+// it: a file that was there keeps its permissions and its owner; a new
+// file gets the permissions it is made with, less the umask.
+struct ResultAttributes {
+    unsigned mode = 0600;
+    std::optional<uid_t> owner;   // the replaced file's, kept where the system allows
+    std::optional<gid_t> group;
+};
+// For a result at `path` (links followed): the file's there, else a new
+// file's from `newMode` (a copy's source mode, else 0666).
+ResultAttributes AttributesForReplacing(const std::string& path, unsigned newMode = 0666);
 
 class ReplacementFile {
 public:
@@ -32,6 +46,10 @@ public:
     // destination. 0, or errno with the destination untouched and nothing
     // left behind.
     int Commit(std::optional<unsigned> mode, bool durable);
+    // The same with the owner and group of `attributes` first, where the
+    // system allows (giving a file to another user needs root; the group
+    // alone is kept where the user belongs to it).
+    int Commit(const ResultAttributes& attributes, bool durable);
 
 private:
     std::string m_destination;
@@ -42,8 +60,8 @@ private:
     void Discard() noexcept;
 };
 
-// The permission bits a new file of the user gets: 0666 less the umask.
-unsigned NewFileMode();
+// The permission bits a new file of the user gets: `mode` less the umask.
+unsigned NewFileMode(unsigned mode = 0666);
 // What a file replacing `path` should get: the permissions of the file
 // there (links followed), else a new file's.
 unsigned ModeForReplacing(const std::string& path);

@@ -1,28 +1,33 @@
 #include "core/ResultAccess.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include "core/ReplacementFile.h"
 
 namespace files {
 
-bool ChooseResultMode(ResultAccess access, int sourceFd, int resultFd, const std::string& destination,
-                      std::optional<unsigned>& mode)
+std::optional<ResultAttributes> ResultAttributesFor(ResultAccess access, const std::string& destination,
+                                                    unsigned sourceMode)
 {
-    mode.reset();
-    if (access == ResultAccess::LikeSource) {
-        struct stat info {};
-        if (::fstat(sourceFd, &info) != 0)
-            return false;
-        if (::fchown(resultFd, info.st_uid, info.st_gid) != 0) {
-            // Only root may give a file away; the result then stays ours.
-        }
-        mode = static_cast<unsigned>(info.st_mode & 0777);
-    } else if (access == ResultAccess::LikeTarget) {
-        mode = ModeForReplacing(destination);
+    switch (access) {
+        case ResultAccess::LikeSource: return AttributesForReplacing(destination, sourceMode);
+        case ResultAccess::LikeTarget: return AttributesForReplacing(destination);
+        case ResultAccess::Private: break;
     }
+    return std::nullopt;
+}
+
+bool ChooseResultAttributes(ResultAccess access, int sourceFd, const std::string& destination,
+                            std::optional<ResultAttributes>& attributes)
+{
+    struct stat info {};
+    if (::fstat(sourceFd, &info) != 0)
+        return false;
+    attributes = ResultAttributesFor(access, destination, static_cast<unsigned>(info.st_mode & 0777));
     return true;
+}
+
+int CommitResult(ReplacementFile& work, const std::optional<ResultAttributes>& attributes)
+{
+    return attributes ? work.Commit(*attributes, false) : work.Commit(std::nullopt, false);
 }
 
 }  // namespace files

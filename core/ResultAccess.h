@@ -6,14 +6,18 @@
 #include <string>
 
 #include "core/Conversions.h"
+#include "core/ReplacementFile.h"
 
 namespace files {
 
-// Gives `resultFd` the source's owner where allowed (LikeSource) and says
-// which permission bits the result gets on commit: the source's, those of
-// the file it replaces at `destination` (LikeTarget), or none, so that it
-// stays private. False when the source cannot be asked.
-bool ChooseResultMode(ResultAccess access, int sourceFd, int resultFd, const std::string& destination,
-                      std::optional<unsigned>& mode);
+// The attributes a result at `destination` gets for `access` and a source
+// of permissions `sourceMode`; none for a private one.
+std::optional<ResultAttributes> ResultAttributesFor(ResultAccess access, const std::string& destination,
+                                                    unsigned sourceMode);
+// The same for the source open at `sourceFd`; false when it cannot be asked.
+bool ChooseResultAttributes(ResultAccess access, int sourceFd, const std::string& destination,
+                            std::optional<ResultAttributes>& attributes);
+// Commits `work` with `attributes` (none: it stays private), not flushed.
+int CommitResult(ReplacementFile& work, const std::optional<ResultAttributes>& attributes);
 
 }  // namespace files

@@ -172,12 +172,12 @@ int Normalize(const std::string& source, int targetTag, const std::string& targe
     files::ReplacementFile work(destination);
     if (!work.IsOpen())
         return CONV_FILE_IO;
-    std::optional<unsigned> mode;
-    if (!files::ChooseResultMode(access, reader.Fd(), work.Fd(), destination, mode))
+    std::optional<files::ResultAttributes> attributes;
+    if (!files::ChooseResultAttributes(access, reader.Fd(), destination, attributes))
         return CONV_FILE_IO;
     if (const int code = WriteScaled(reader, out.gain, tag, work.Fd()); code != CONV_OK)
         return code;
-    return work.Commit(mode, false) == 0 ? CONV_OK : CONV_FILE_IO;
+    return files::CommitResult(work, attributes) == 0 ? CONV_OK : CONV_FILE_IO;
 }
 
 std::string_view Trimmed(std::string_view text)

@@ -262,8 +262,8 @@ int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit, int
     if (!waveio::FitsInWaveFile(dataSize)) return CONV_FILE_IO;
     if (files::CheckWritable(target) != 0) return CONV_FILE_IO;
 
-    // The user's file: the permissions of the one it replaces, or a new file's.
-    const unsigned mode = files::ModeForReplacing(target);
+    // The user's file: the permissions and owner of the one it replaces, or a new file's.
+    const auto attributes = files::AttributesForReplacing(target);
     files::ReplacementFile work(target);
     if (!work.IsOpen()) return CONV_FILE_IO;
 
@@ -299,7 +299,7 @@ int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit, int
         const std::uint8_t pad = 0;
         if (!posixio::WriteAllAt(work.Fd(), &pad, 1, offset)) return CONV_FILE_IO;
     }
-    if (work.Commit(mode, false) != 0) return CONV_FILE_IO;
+    if (work.Commit(attributes, false) != 0) return CONV_FILE_IO;
     return CONV_OK;
 }
 

@@ -170,9 +170,9 @@ unsigned long SoundData::Load(const std::string& path, SoundData& out)
 unsigned long SoundData::Save(const std::string& path) const
 {
     if (path.empty()) return MCIERR_CANNOT_WRITE;
-    // Replacing a file keeps its permissions; the new file is private
+    // Replacing a file keeps its permissions and owner; the new file is private
     // until then.
-    const unsigned mode = files::ModeForReplacing(path);
+    const auto attributes = files::AttributesForReplacing(path);
     files::ReplacementFile out(path);
     if (!out.IsOpen()) return MCIERR_CANNOT_WRITE;
     WAVEFORMATEX standard;
@@ -198,7 +198,7 @@ unsigned long SoundData::Save(const std::string& path) const
         if (ok && m_file->size % 2 == 1) ok = posixio::WriteAllAt(out.Fd(), &pad, 1, header.size() + m_file->size);
     }
     if (ok && !(standard == m_format)) ok = PatchFormat(out.Fd(), m_format, Frames());
-    if (!ok || out.Commit(mode, true) != 0) return MCIERR_CANNOT_WRITE;
+    if (!ok || out.Commit(attributes, true) != 0) return MCIERR_CANNOT_WRITE;
     return 0;
 }
 

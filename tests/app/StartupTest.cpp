@@ -85,7 +85,7 @@ TEST_F(StartupTest, AnotherSoundFileOnTheCommandLineOpensAsATelephoneCopy)
     EXPECT_EQ(session.Doc()->GetPathName(), "");
     EXPECT_TRUE(session.Doc()->IsModified());
     EXPECT_EQ(session.Doc()->m_wfx.nChannels, 1);
-    EXPECT_EQ(session.Frame()->GetTitle(), "stereo.wav - Pelorand");
+    EXPECT_EQ(session.Frame()->GetTitle(), "stereo (telephone).wav - Pelorand");
 }
 
 TEST_F(StartupTest, ARawFileByNameRunsTheImportRoadInTheWindow)
