@@ -6,6 +6,7 @@
 
 #include "core/Conversions.h"
 #include "core/FileServices.h"
+#include "core/SilenceTrimFiles.h"
 #include "core/SoundFiles.h"
 #include "core/SpeechLevelFiles.h"
 #include "core/TelephoneCopy.h"
@@ -77,7 +78,7 @@ std::string LawMismatch(const std::string& target, int tag)
 // active speech level, from `path` into `target` (empty: in place).
 int RunNormalizeRoad(const CPelorandCommandLineInfo& info, const std::string& path,
                      const std::string& target, RoadReport& report,
-                     ResultAccess access = ResultAccess::LikeSource)
+                     ResultAccess access = ResultAccess::LikeSource, int tag = -1)
 {
     if (info.m_nNormalize == CPelorandCommandLineInfo::NormalizeBadValue)
         return LEVEL_BAD_LEVEL;
@@ -85,11 +86,49 @@ int RunNormalizeRoad(const CPelorandCommandLineInfo& info, const std::string& pa
     request.highest = info.m_nNormalize == CPelorandCommandLineInfo::NormalizeHighest;
     request.level = info.m_dNormalizeLevel;
     NormalizeResult result;
-    const int code = NormalizeWaveFile(path, info.m_nFormatTag, target, request, result, access);
+    const int code = NormalizeWaveFile(path, tag < 0 ? info.m_nFormatTag : tag, target, request, result, access);
     if (code == LEVEL_WOULD_CLIP)
         report.detail = HighestLevelText(result.highestLevel);
     if (code == CONV_OK && result.gain > 0)
         report.gainDb = 20 * std::log10(result.gain);
+    return code;
+}
+
+// The silence around the speech of the wave file `path` cut, into `target`
+// (empty: in place) coded as `tag` (0: the source's own).
+int RunTrimStep(const CPelorandCommandLineInfo& info, const std::string& path, int tag, const std::string& target,
+                RoadReport& report, ResultAccess access)
+{
+    SilenceTrim trim;
+    const int code = TrimWaveFile(path, tag, target, info.m_dTrimMarginMs, trim, access);
+    if (code != CONV_OK)
+        return code;
+    report.leadingSilenceMs = trim.leadingSilenceMs;
+    report.trailingSilenceMs = trim.trailingSilenceMs;
+    if (!trim.hasSpeech)
+        report.warnings.push_back("warning: " + report.source + ": no speech found, nothing trimmed");
+    return code;
+}
+
+// Trimming first, then normalizing: the wave file `path` (whose own coding
+// is `sourceTag`) into `target` (empty: in place).
+int RunTrimRoad(const CPelorandCommandLineInfo& info, const std::string& path, int sourceTag,
+                const std::string& target, RoadReport& report, ResultAccess access)
+{
+    if (info.m_nNormalize == CPelorandCommandLineInfo::NormalizeNone)
+        return RunTrimStep(info, path, info.m_nFormatTag, target, report, access);
+    if (info.m_nNormalize == CPelorandCommandLineInfo::NormalizeBadValue)
+        return LEVEL_BAD_LEVEL;
+    // Trimmed in linear PCM into a scratch file, then scaled and coded.
+    const std::string scratch = MakeTempFileName();
+    if (scratch.empty())
+        return CONV_FILE_IO;
+    int code = RunTrimStep(info, path, WAVE_FORMAT_PCM, scratch, report, ResultAccess::Private);
+    if (code == CONV_OK) {
+        const int tag = info.m_nFormatTag != 0 ? info.m_nFormatTag : sourceTag;
+        code = RunNormalizeRoad(info, scratch, target.empty() ? path : target, report, ResultAccess::LikeTarget, tag);
+    }
+    files::Delete(scratch);
     return code;
 }
 
@@ -107,19 +146,28 @@ int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& pa
             report.detail = "cannot read " + path + ": " + kTelephoneSourceEmpty;   // the code's text says less
         return code;
     }
-    if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone) {
-        // Made in linear PCM first, then scaled and coded as asked; the
-        // result gets the permissions a new target (or the one it replaces) has.
+    const double gainDb = copy.GainDb(info.m_nFormatTag, info.m_bTelephoneBand);
+    if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone || info.m_bTrim) {
+        // Made in linear PCM first (kept within the coding's range when it is
+        // only trimmed), then trimmed, scaled and coded as asked; the result
+        // gets the permissions a new target (or the one it replaces) has.
+        const bool scaled = info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone;
         const std::string scratch = MakeTempFileName();
         if (scratch.empty())
             return CONV_FILE_IO;
-        code = copy.Write(scratch, WAVE_FORMAT_PCM, info.m_bTelephoneBand);
-        if (code == CONV_OK)
+        code = copy.Write(scratch, WAVE_FORMAT_PCM, info.m_bTelephoneBand, scaled ? 0 : info.m_nFormatTag);
+        if (code == CONV_OK && info.m_bTrim)
+            code = RunTrimRoad(info, scratch, WAVE_FORMAT_PCM, target, report, ResultAccess::LikeTarget);
+        else if (code == CONV_OK)
             code = RunNormalizeRoad(info, scratch, target, report, ResultAccess::LikeTarget);
         files::Delete(scratch);
+        if (code == CONV_OK && !scaled) {
+            report.loweringDb = gainDb;
+            if (gainDb < 0)
+                report.notice = DescribeLowering(gainDb);
+        }
         return code;
     }
-    const double gainDb = copy.GainDb(info.m_nFormatTag, info.m_bTelephoneBand);
     code = copy.Write(target, info.m_nFormatTag, info.m_bTelephoneBand);
     if (code == CONV_OK) {
         report.loweringDb = gainDb;
@@ -155,11 +203,11 @@ int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path
         report.detail = "the target must be a ." + WaveExtension() + " file";
         return CONV_BAD_TARGET_TYPE;
     }
-    if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone) {
-        report.target = target.empty() ? path : target;
-        return RunNormalizeRoad(info, path, target, report);
-    }
     report.target = target.empty() ? path : target;
+    if (info.m_bTrim)
+        return RunTrimRoad(info, path, ReadWaveFormat(path), target, report, ResultAccess::LikeSource);
+    if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone)
+        return RunNormalizeRoad(info, path, target, report);
     WAVEFORMATEX format;
     GetDefaultFormat(format, info.m_nFormatTag);
     FileFailure why;
@@ -213,8 +261,7 @@ int RunImportRoad(const std::string& path, const std::string& given, RoadReport&
 
 bool TakesARoad(const CPelorandCommandLineInfo& info)
 {
-    return info.m_nFormatTag != 0 || info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone ||
-           info.m_bExport || info.m_bImport;
+    return info.HasConversionSwitch();
 }
 
 int RunFileRoad(const CPelorandCommandLineInfo& info, const std::string& path, const std::string& target,
@@ -225,7 +272,7 @@ int RunFileRoad(const CPelorandCommandLineInfo& info, const std::string& path, c
         return out.code = CONV_SOURCE_MISSING;
     // The convert road is tested first: a valid format (or a level) overrules
     // import and export.
-    if (info.m_nFormatTag != 0 || info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone)
+    if (info.TakesConvertRoad())
         out.code = RunConvertRoad(info, path, target, ExtensionOf(NameOf(path)), out);
     else if (info.m_bExport)
         out.code = RunExportRoad(path, target, out);
@@ -238,7 +285,7 @@ std::string TargetUnder(const CPelorandCommandLineInfo& info, const std::string&
                         const std::string& relative)
 {
     const std::string base = folder + (folder.ends_with('/') ? "" : "/") + relative;
-    if (info.m_nFormatTag != 0 || info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone)
+    if (info.TakesConvertRoad())
         return ExtensionOf(NameOf(path)) == WaveExtension() ? base : NameTarget(base, {}, WaveExtension());
     if (info.m_bExport) {
         const int tag = ReadWaveFormat(path);
@@ -249,7 +296,7 @@ std::string TargetUnder(const CPelorandCommandLineInfo& info, const std::string&
 
 std::string WrittenTarget(const CPelorandCommandLineInfo& info, const std::string& path, const std::string& target)
 {
-    if (info.m_nFormatTag != 0 || info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone) {
+    if (info.TakesConvertRoad()) {
         if (!target.empty())
             return target;
         return info.m_bResample && ExtensionOf(NameOf(path)) != WaveExtension() ? NameTarget(path, {}, WaveExtension())

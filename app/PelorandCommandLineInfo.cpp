@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/SilenceTrim.h"
 #include "core/SpeechLevelFiles.h"
 #include "core/TextCase.h"
 
@@ -15,6 +16,7 @@ constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 constexpr const char* kUnknownSwitch = "unknown switch";
 constexpr const char* kNoFormatValue = "no format given (alaw, ulaw or pcm)";
 constexpr const char* kUnknownFormatValue = "unknown format (alaw, ulaw or pcm)";
+constexpr const char* kBadTrimMargin = "no margin in milliseconds (for example --trim=200)";
 constexpr const char* kNoFileNamed =
     " names no file: the window opens, and files opened in it take that road";
 
@@ -104,6 +106,17 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
             m_nNormalize = NormalizeLevel;
             m_dNormalizeLevel = request.level;
         }
+    } else if (key == "trim") {
+        // Without a value, the default margin; a value that is no margin
+        // leaves the switch out, as a format without a known value.
+        const std::string value = GetSwitchValue(p);
+        double margin = kDefaultTrimMarginMs;
+        if (p.find_first_of(":=") != std::string::npos && !ParseTrimMargin(value, margin)) {
+            m_ignoredSwitches.push_back({param, kBadTrimMargin});
+        } else {
+            m_bTrim = true;
+            m_dTrimMarginMs = margin;
+        }
     } else if (key == "leve") {
         m_bLevel = true;
     } else if (key == "form") {
@@ -137,7 +150,11 @@ std::vector<std::string> CPelorandCommandLineInfo::GetWarnings() const
     for (const auto& ignored : m_ignoredSwitches)
         lines.push_back("warning: ignored " + ignored.text + ": " + ignored.reason);
     if (m_strFileName.empty() && HasConversionSwitch()) {
-        const char* road = m_nFormatTag != 0 ? "--format" : m_bImport ? "--import" : "--export";
+        const char* road = m_nFormatTag != 0                 ? "--format"
+                           : m_nNormalize != NormalizeNone ? "--normalize"
+                           : m_bTrim                       ? "--trim"
+                           : m_bImport                     ? "--import"
+                                                           : "--export";
         lines.push_back(std::string("warning: ") + road + kNoFileNamed);
     }
     return lines;

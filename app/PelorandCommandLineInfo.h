@@ -30,6 +30,8 @@ public:
     enum Normalize { NormalizeNone, NormalizeLevel, NormalizeHighest, NormalizeBadValue };
     Normalize m_nNormalize = NormalizeNone;   // "norm": convert road to an active speech level
     double m_dNormalizeLevel = 0;       // dBov, with NormalizeLevel
+    bool m_bTrim = false;               // "trim": convert road cuts the silence around the speech
+    double m_dTrimMarginMs = 200;       // ... to this much before and after it
     std::vector<std::string> m_files;   // every non-switch parameter in order, trimmed
 
     // Switches that changed nothing (unknown, or a format without a known
@@ -47,7 +49,13 @@ public:
 
     bool HasConversionSwitch() const
     {
-        return m_bExport || m_bImport || m_nFormatTag != 0 || m_nNormalize != NormalizeNone;
+        return m_bExport || m_bImport || TakesConvertRoad();
+    }
+    // A format, a level or a trim: files are converted (this overrules
+    // import and export).
+    bool TakesConvertRoad() const
+    {
+        return m_nFormatTag != 0 || m_nNormalize != NormalizeNone || m_bTrim;
     }
 
     static std::string GetSwitchValue(const std::string& param);

@@ -8,12 +8,14 @@
 #include "core/SilenceTrim.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
 #include <vector>
 
 #include "core/SpeechLevel.h"
+#include "core/TextCase.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ constexpr double kTimeConstant = 0.03;   // s, as the level measurement's
 constexpr double kMargin = 15.9;         // dB between active level and threshold
 constexpr double kFullScale = 32768.0;
 constexpr std::size_t kPiece = 32 * 1024;
+constexpr double kLongestMargin = 3600.0 * 1000.0;   // ms
 
 // How far back from the first forward crossing the backward envelope can
 // still be moved by what lies after it: after 0.5 s (about 17 time
@@ -174,4 +177,27 @@ void ApplyTrimFades(const SilenceTrim& trim, std::uint64_t offset, std::span<std
         if (trim.keepEnd < trim.samples && k >= length - fade && k < length)
             scale(kept[i], gain(length - 1 - k));
     }
+}
+
+bool ParseTrimMargin(std::string_view text, double& marginMs)
+{
+    constexpr std::string_view blanks = " \t\n\v\f\r";
+    const std::string lower = LowerCase(text);
+    std::string_view number = lower;
+    const auto strip = [&] {
+        const auto first = number.find_first_not_of(blanks);
+        number = first == std::string_view::npos ? std::string_view() : number.substr(first, number.find_last_not_of(blanks) - first + 1);
+    };
+    strip();
+    if (number.ends_with("ms")) {
+        number.remove_suffix(2);
+        strip();
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size() || !(value >= 0) ||
+        value > kLongestMargin)
+        return false;
+    marginMs = value;
+    return true;
 }

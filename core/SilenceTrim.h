@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 
 inline constexpr double kDefaultTrimMarginMs = 200.0;
 inline constexpr double kTrimFadeMs = 10.0;
@@ -51,3 +52,8 @@ std::uint64_t TrimFadeSamples(const SilenceTrim& trim, double sampleRate = 8000.
 // it) in after a cut at the front and out before a cut at the back.
 void ApplyTrimFades(const SilenceTrim& trim, std::uint64_t offset, std::span<std::int16_t> kept,
                     double sampleRate = 8000.0);
+
+// A margin as typed: "200", "150ms", "0 ms" (blanks around, any case), in
+// milliseconds, at most an hour. The decimal point is '.' whatever the
+// locale. False for anything else.
+bool ParseTrimMargin(std::string_view text, double& marginMs);

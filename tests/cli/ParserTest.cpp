@@ -49,6 +49,7 @@ std::string Describe(const Info& info)
     add(info.m_nNormalize == Info::NormalizeLevel, "normalize[" + LevelText(info.m_dNormalizeLevel) + "]");
     add(info.m_nNormalize == Info::NormalizeHighest, "normalize[max]");
     add(info.m_nNormalize == Info::NormalizeBadValue, "normalize[bad]");
+    add(info.m_bTrim, "trim[" + LevelText(info.m_dTrimMarginMs) + "]");
     add(info.m_files.size() > 2, "files" + std::to_string(info.m_files.size()));
     return text;
 }
@@ -119,6 +120,15 @@ TEST(CommandLineTest, ParsesEveryParameterInOrder)
         {{"--normalize=nan"}, "normalize[bad]"},
         {{"--normalize=-26", "--export"}, "export"},
         {{"--import", "--normalize=max", "--format=alaw"}, "import tag6 normalize[max]"},
+        // Trimming: a margin in ms, 200 without one; a bad one leaves it out.
+        {{"a.wav", "--trim"}, "file[a.wav] open source[a.wav] trim[200]"},
+        {{"/TRIM:350"}, "trim[350]"},
+        {{"--trim=0 ms"}, "trim[0]"},
+        {{"--trim=12.5ms"}, "trim[12.5]"},
+        {{"--trim=soon"}, ""},
+        {{"--trim=-20"}, ""},
+        {{"--trim="}, ""},
+        {{"--trim=100", "--trim=nan"}, "trim[100]"},
     };
     for (const auto& [args, expected] : cases) {
         std::string line;
@@ -155,6 +165,11 @@ TEST(CommandLineTest, WarnsOfWhatItIgnores)
         {{"--export", "--bogus"},
          {"warning: ignored --bogus: unknown switch",
           "warning: --export names no file: the window opens, and files opened in it take that road"}},
+        {{"a.wav", "--trim=soon"},
+         {"warning: ignored --trim=soon: no margin in milliseconds (for example --trim=200)"}},
+        {{"--trim"}, {"warning: --trim names no file: the window opens, and files opened in it take that road"}},
+        {{"--normalize=-26"},
+         {"warning: --normalize names no file: the window opens, and files opened in it take that road"}},
         // After "--" nothing is a switch.
         {{"--import", "--", "--bogus"}, {}},
     };

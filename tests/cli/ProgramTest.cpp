@@ -204,7 +204,7 @@ TEST(ProgramInfoTest, HelpVersionAndServerStart)
         if (c.out == "Usage:") {
             EXPECT_TRUE(run.out.starts_with("Usage: pelorand")) << run.out;
             for (const char* word : {"--import", "--export", "--format=alaw|ulaw|pcm", "--version",
-                                     "--normalize=LEVEL", "--normalize=max", "--level"})
+                                     "--normalize=LEVEL", "--normalize=max", "--trim[=MS]", "--level"})
                 EXPECT_NE(run.out.find(word), std::string::npos) << word;
             for (int code : {0, 1, 11, 20, 21, 24, 31, 32, 33, 34, 35, 40, 41, 42})
                 EXPECT_NE(run.out.find(GetLevelErrorText(code)), std::string::npos) << code;
@@ -467,6 +467,79 @@ TEST(ProgramLevelTest, NormalizesOrRefusesToClip)
     EXPECT_EQ(std::filesystem::exists(folders.files / "prompt.wav") ? ReadBytes(folders.files / "prompt.wav")
                                                                    : Bytes{},
               prompt);
+}
+
+// Samples of a wave file in the layout the program writes (58-byte header).
+std::size_t SamplesIn(const Bytes& file)
+{
+    const std::size_t data = file.size() < 58 ? 0 : file[54] | file[55] << 8 | file[56] << 16 | file[57] << 24;
+    return file.at(20) == 1 ? data / 2 : data;
+}
+
+TEST(ProgramTrimTest, CutsTheSilenceAroundTheSpeech)
+{
+    using namespace test_support;
+    CaseFolders folders;
+    // 1.5 s of silence, 3 s of tone bursts ending in a burst, 2 s of silence.
+    Samples take = Silence(1.5);
+    const Samples speech = Bursts(Sine(3000, 997, 0.5), Silence(0.5), 3);
+    take.insert(take.end(), speech.begin(), speech.end() - 4000);
+    const Samples after = Silence(2.0);
+    take.insert(take.end(), after.begin(), after.end());
+    const Bytes source = StandardWave(1, PcmBytes(take));
+    WriteBytes(folders.files / "take.wav", source);
+    const std::size_t speechSamples = speech.size() - 4000;
+
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t kept;   // samples
+        int tag;
+    };
+    const std::vector<Case> cases = {
+        {{"take.wav", "out.wav", "--trim"}, speechSamples + 2 * 1600, 1},
+        {{"take.wav", "out.wav", "/trim:500", "--format=ulaw"}, speechSamples + 2 * 4000, 7},
+        {{"take.wav", "out.wav", "--trim=0", "--format=alaw", "--normalize=-26"}, speechSamples, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.at(2));
+        const RunResult run = RunProgram(c.args, folders.files, folders.scratch);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out + run.err, "");
+        const Bytes out = ReadBytes(folders.files / "out.wav");
+        ASSERT_GT(out.size(), 58u);
+        EXPECT_EQ(out.at(20), c.tag);
+        EXPECT_NEAR(static_cast<double>(SamplesIn(out)), static_cast<double>(c.kept), 8.0);
+        EXPECT_EQ(ReadBytes(folders.files / "take.wav"), source);
+    }
+    // After trimming, the level is set on what is left.
+    const RunResult level = RunProgram({"out.wav", "--level"}, folders.files, folders.scratch);
+    EXPECT_NEAR(ActiveLevelIn(level.out), -26.0, 0.1);
+
+    // A recording made elsewhere: its telephone copy is trimmed.
+    std::vector<float> studio(48000 * 2, 0.0f);   // 1 s of silence, stereo
+    const std::vector<float> tone = Tone(997, 0.3, 48000, 48000, 2);
+    studio.insert(studio.end(), tone.begin(), tone.end());
+    studio.resize(studio.size() + 48000 * 2, 0.0f);
+    WriteSoundFile(folders.files / "studio.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, studio);
+    RunResult run = RunProgram({"studio.flac", "--format=alaw", "--resample", "--trim"}, folders.files,
+                               folders.scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const Bytes copy = ReadBytes(folders.files / "studio.wav");
+    EXPECT_EQ(copy.at(20), 6);
+    EXPECT_NEAR(static_cast<double>(SamplesIn(copy)), 8000 + 2 * 1600, 16.0);
+
+    // In place; a sound without speech is left whole, and says so.
+    run = RunProgram({"take.wav", "--trim"}, folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NEAR(static_cast<double>(SamplesIn(ReadBytes(folders.files / "take.wav"))),
+                static_cast<double>(speechSamples + 2 * 1600), 8.0);
+    const Bytes quiet = StandardWave(1, PcmBytes(Silence(1.0)));
+    WriteBytes(folders.files / "quiet.wav", quiet);
+    run = RunProgram({"quiet.wav", "--trim"}, folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "pelorand: warning: quiet.wav: no speech found, nothing trimmed\n");
+    EXPECT_EQ(ReadBytes(folders.files / "quiet.wav"), quiet);
+    EXPECT_TRUE(std::filesystem::is_empty(folders.scratch / "tmp"));
 }
 
 // A start that needs the window loads the window module; this copy has none,

@@ -10,6 +10,7 @@
 #include "RoadCases.h"
 #include "app/BatchRoads.h"
 #include "app/PelorandCommandLineInfo.h"
+#include "tests/support/TestSignals.h"
 
 namespace {
 
@@ -91,6 +92,32 @@ TEST(LaterOpenRequestTest, OtherwiseOpensTheDocument)
         EXPECT_EQ(exitCode, 21);
     }
     EXPECT_EQ(ListFiles(folder.path()), before);
+}
+
+// The road's outcome tells the silence found before and after the speech,
+// trimmed alone or before a level is set.
+TEST(TrimRoadTest, OutcomeTellsTheSilence)
+{
+    using namespace test_support;
+    ScratchFolder folder;
+    Samples take = Silence(1.25);
+    const Samples speech = Sine(3000, 997, 1.0);
+    take.insert(take.end(), speech.begin(), speech.end());
+    take.resize(take.size() + 6000, 0);   // 0.75 s
+    WriteBytes(folder.path() / "take.wav", StandardWave(1, PcmBytes(take)));
+
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--trim"}, {"--trim=50", "--normalize=-20"}}) {
+        SCOPED_TRACE(args.back());
+        FileOutcome outcome;
+        const auto target = (folder.path() / "out.wav").string();
+        ASSERT_EQ(RunFileRoad(ParseCommandLine(args), (folder.path() / "take.wav").string(), target, outcome), 0)
+            << outcome.detail;
+        EXPECT_EQ(outcome.target, target);
+        ASSERT_TRUE(outcome.leadingSilenceMs && outcome.trailingSilenceMs);
+        EXPECT_NEAR(*outcome.leadingSilenceMs, 1250, 2);
+        EXPECT_NEAR(*outcome.trailingSilenceMs, 750, 2);
+        EXPECT_TRUE(outcome.warnings.empty());
+    }
 }
 
 }  // namespace
