@@ -20,6 +20,7 @@
 #include "document/Profile.h"
 #include "document/RecoveredWork.h"
 #include "document/UserPrompts.h"
+#include "record/EditCommands.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 #include "res/Utf8.h"
@@ -34,6 +35,25 @@ wxBEGIN_EVENT_TABLE(CPelorandApp, wxApp)
     EVT_MENU(ID_FILE_PRINT_SETUP, CPelorandApp::OnFilePrintSetup)
     EVT_QUERY_END_SESSION(CPelorandApp::OnQueryEndSession)
 wxEND_EVENT_TABLE()
+
+namespace {
+
+// Every view the template makes is given the editing commands of record/,
+// which the view itself does not know.
+class CPelorandDocTemplate : public wxDocTemplate {
+public:
+    using wxDocTemplate::wxDocTemplate;
+
+protected:
+    wxView* DoCreateView() override
+    {
+        wxView* view = wxDocTemplate::DoCreateView();
+        if (auto* soundView = dynamic_cast<CPelorandView*>(view)) AddEditCommands(*soundView);
+        return view;
+    }
+};
+
+}  // namespace
 
 // Batch conversions need no display; the window does.
 constexpr const char* kMsgNoDisplay = "pelorand: cannot open the window: no display (is DISPLAY set?)\n";
@@ -87,12 +107,12 @@ bool CPelorandApp::InitInstance()
     m_recentFiles = LoadRecentFiles(RECENT_FILE_COUNT);
 
     m_pDocManager = new CPelorandDocManager(*this);
-    m_pTemplate = new wxDocTemplate(m_pDocManager, FromUtf8(GetDocString(DocStringField::FilterName)),
-                                    "*" + FromUtf8(GetDocString(DocStringField::FilterExt)), wxString(),
-                                    FromUtf8(GetDocString(DocStringField::FilterExt)).Mid(1),
-                                    FromUtf8(GetDocString(DocStringField::DocName)),
-                                    FromUtf8(GetDocString(DocStringField::DocName)),
-                                    CLASSINFO(CPelorandDoc), CLASSINFO(CPelorandView));
+    m_pTemplate = new CPelorandDocTemplate(m_pDocManager, FromUtf8(GetDocString(DocStringField::FilterName)),
+                                           "*" + FromUtf8(GetDocString(DocStringField::FilterExt)), wxString(),
+                                           FromUtf8(GetDocString(DocStringField::FilterExt)).Mid(1),
+                                           FromUtf8(GetDocString(DocStringField::DocName)),
+                                           FromUtf8(GetDocString(DocStringField::DocName)),
+                                           CLASSINFO(CPelorandDoc), CLASSINFO(CPelorandView));
 
     RegisterFileType(kRawExtensionAlw, IDI_ALW_FILE, kDescriptionAlw);
     RegisterFileType(kRawExtensionUlw, IDI_ULW_FILE, kDescriptionUlw);

@@ -238,6 +238,29 @@ void CPelorandView::FollowDefaultInput()
     }
 }
 
+// A control the new line lacks stays bound to the line before, and enabled
+// states are left as they are.
+void CPelorandView::UseChosenSource(DWORD line, const wxString& name)
+{
+    m_nSrcLine = line;
+    m_bFollowDefaultInput = false;   // a choice from here on
+    MIXERCONTROLA control{};
+    if (m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_VOLUME, &control)) {
+        if (m_staticInName) m_staticInName->SetLabelText(name);
+        m_nInVolumeMin = static_cast<LONG>(control.Bounds.dwMinimum);
+        m_nInVolumeMax = static_cast<LONG>(control.Bounds.dwMaximum);
+        m_nInVolumeCtrl = control.dwControlID;
+        DWORD value = 0;
+        if (!m_mixer.GetControlValue(m_nInVolumeCtrl, &value)) value = 0;
+        if (m_sliderInVolume) BindVolumeSlider(m_sliderInVolume, m_nInVolumeMin, m_nInVolumeMax, value);
+    }
+    if (m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_PEAKMETER, &control)) {
+        m_nInPeakMax = control.Bounds.lMaximum;
+        m_nInPeakCtrl = control.dwControlID;
+        if (m_progressInPeak) m_progressInPeak->SetRange(std::clamp<LONG>(m_nInPeakMax, 0, 0x7FFF));
+    }
+}
+
 // A volume slider moved: the mixer layer throttles the writes of a drag.
 void CPelorandView::OnVScroll(wxScrollEvent& event)
 {

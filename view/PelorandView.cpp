@@ -34,14 +34,6 @@ wxBEGIN_EVENT_TABLE(CPelorandView, wxView)
     EVT_MENU(ID_SOUND_REWIND, CPelorandView::OnSoundRewind)
     EVT_MENU(ID_SOUND_PLAY_PAUSE, CPelorandView::OnSoundPlayPause)
     EVT_MENU(ID_SETTINGS_AUTO_REWIND, CPelorandView::OnSettingsAutoRewind)
-    EVT_MENU(ID_SOUND_RECORD, CPelorandView::OnSoundRecord)
-    EVT_MENU(ID_SOUND_DELETE_BEFORE, CPelorandView::OnSoundDeleteBefore)
-    EVT_MENU(ID_SOUND_DELETE_AFTER, CPelorandView::OnSoundDeleteAfter)
-    EVT_MENU(ID_SETTINGS_AUDIO_SOURCE, CPelorandView::OnSettingsAudioSource)
-    EVT_MENU(ID_EDIT_UNDO, CPelorandView::OnEditUndo)
-    EVT_MENU(ID_EDIT_REDO, CPelorandView::OnEditRedo)
-    EVT_UPDATE_UI(ID_EDIT_UNDO, CPelorandView::OnUpdateEditUndo)
-    EVT_UPDATE_UI(ID_EDIT_REDO, CPelorandView::OnUpdateEditRedo)
     EVT_MENU(ID_FILE_PRINT, CPelorandView::OnFilePrint)
     EVT_MENU(ID_FILE_PRINT_DIRECT, CPelorandView::OnFilePrintDirect)
     EVT_MENU(ID_FILE_PRINT_PREVIEW, CPelorandView::OnFilePrintPreview)
@@ -50,10 +42,6 @@ wxBEGIN_EVENT_TABLE(CPelorandView, wxView)
     EVT_UPDATE_UI(ID_SOUND_STOP, CPelorandView::OnUpdateSoundStop)
     EVT_UPDATE_UI(ID_SOUND_REWIND, CPelorandView::OnUpdateSoundRewind)
     EVT_UPDATE_UI(ID_SETTINGS_AUTO_REWIND, CPelorandView::OnUpdateSettingsAutoRewind)
-    EVT_UPDATE_UI(ID_SOUND_RECORD, CPelorandView::OnUpdateSoundRecord)
-    EVT_UPDATE_UI(ID_SOUND_DELETE_BEFORE, CPelorandView::OnUpdateSoundDelete)
-    EVT_UPDATE_UI(ID_SOUND_DELETE_AFTER, CPelorandView::OnUpdateSoundDelete)
-    EVT_UPDATE_UI(ID_SETTINGS_AUDIO_SOURCE, CPelorandView::OnUpdateSettingsAudioSource)
     EVT_UPDATE_UI(ID_INDICATOR_MODE, CPelorandView::OnUpdateIndicatorMode)
     EVT_UPDATE_UI(ID_INDICATOR_POSITION, CPelorandView::OnUpdateIndicatorPosition)
     EVT_UPDATE_UI(ID_INDICATOR_LENGTH, CPelorandView::OnUpdateIndicatorLength)
@@ -147,6 +135,17 @@ CPelorandView::~CPelorandView()
     m_playTimer.Stop();
     m_meterTimer.Stop();
     if (m_form) m_form->Destroy();
+}
+
+// The handlers form a chain behind the view: an event its own table leaves
+// unhandled is offered to each in turn, before the document manager's own.
+void CPelorandView::AddCommandHandler(std::unique_ptr<wxEvtHandler> handler)
+{
+    wxEvtHandler* last = this;
+    while (last->GetNextHandler()) last = last->GetNextHandler();
+    last->SetNextHandler(handler.get());
+    handler->SetPreviousHandler(last);
+    m_commandHandlers.push_back(std::move(handler));
 }
 
 CPelorandDoc* CPelorandView::GetDocument() const

@@ -8,10 +8,12 @@
 // Where the handlers live: view/Playback.cpp (sound commands, their enabling
 // rules, the end-of-play notice), view/PositionDisplay.cpp (timer ticks,
 // seeking, the mode/position/length panes, drawing), view/LevelControls.cpp
-// (volume sliders and peak meters), record/Recording.cpp, record/Deleting.cpp
-// and record/AudioSource.cpp.
+// (volume sliders and peak meters). Commands of the layers above (recording,
+// the edits, the audio source) are handler objects the view is given: what
+// its own table does not handle goes on to them.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +32,6 @@
 
 class CMainFrame;
 class CPelorandDoc;
-class RecordJournal;
 
 // Timer 1 polls the position while playing or recording; timer 2 the meters.
 inline constexpr int PLAY_TIMER_ID = 1;
@@ -80,6 +81,10 @@ public:
     // Lets the user interface run while a command waits.
     void PumpMessages();
 
+    // Commands the view does not handle itself go on to `handler`, which
+    // the view owns from here on (handlers are asked in the order given).
+    void AddCommandHandler(std::unique_ptr<wxEvtHandler> handler);
+
     // Printing: the page stays blank.
     bool OnPreparePrinting();
     void OnBeginPrinting(wxDC* dc);
@@ -92,6 +97,9 @@ public:
     bool CanRecord() const { return m_bCanRecord; }
     // Milliseconds; 0: no playable sound.
     std::uint32_t GetLength() const { return m_nLength; }
+    // The sound is no longer the measured one (a recording the document has
+    // not adopted yet); the slider is left as it is.
+    void ForgetLength() { m_nLength = 0; }
     // The new length of the sound: the position slider spans it and is
     // enabled when there is something to play; `rewind` puts its thumb at 0.
     void ApplySoundLength(std::uint32_t length, bool rewind);
@@ -129,9 +137,6 @@ public:
     void OnUpdateSoundStop(wxUpdateUIEvent& event);
     void OnUpdateSoundRewind(wxUpdateUIEvent& event);
     void OnUpdateSettingsAutoRewind(wxUpdateUIEvent& event);
-    void OnUpdateSoundRecord(wxUpdateUIEvent& event);
-    void OnUpdateSoundDelete(wxUpdateUIEvent& event);     // before and after
-    void OnUpdateSettingsAudioSource(wxUpdateUIEvent& event);
     void OnMciNotify(wxThreadEvent& event);
     static std::string GetMciErrorText(unsigned long error);
 
@@ -164,26 +169,13 @@ public:
     void SetRecordingMeters(bool recording);
     void UpdateMetering();
     void OnFrameActivate(wxActivateEvent& event);
-
-    // Recording (record/Recording.cpp).
-    void OnSoundRecord(wxCommandEvent& event);
-    unsigned long RecordIntoFile(std::string source, std::string position, std::string target,
-                                 RecordJournal* journal = nullptr);
-
-    // Deleting (record/Deleting.cpp).
-    void OnSoundDeleteBefore(wxCommandEvent& event);
-    void OnSoundDeleteAfter(wxCommandEvent& event);
-    unsigned long DeleteBeforePosition(std::string source, std::string position, std::string target);
-    unsigned long DeleteAfterPosition(std::string source, std::string position, std::string target);
-
-    // Undo and Redo of the edits (record/Undoing.cpp).
-    void OnEditUndo(wxCommandEvent& event);
-    void OnEditRedo(wxCommandEvent& event);
-    void OnUpdateEditUndo(wxUpdateUIEvent& event);
-    void OnUpdateEditRedo(wxUpdateUIEvent& event);
-
-    // Audio source (record/AudioSource.cpp).
-    void OnSettingsAudioSource(wxCommandEvent& event);
+    // The mixer the level controls work on; the Audio Source dialog borrows it.
+    CMixer& GetMixer() { return m_mixer; }
+    // The recording source's line; NO_MIXER_ID when there is none.
+    DWORD GetSourceLine() const { return m_nSrcLine; }
+    // The user chose `line` (named `name`) to record from: the recording
+    // column is bound to it and no longer follows the default input.
+    void UseChosenSource(DWORD line, const wxString& name);
 
     // Printing commands.
     void OnFilePrint(wxCommandEvent& event);
@@ -249,11 +241,12 @@ private:
     bool m_bRepauseAfterPick = false;   // a place picked in the waveform while paused
     bool m_bRecordingMeters = false;
     bool m_bFollowDefaultInput = false;   // m_nSrcLine is the default input's, not a stored choice
-    bool m_bRecordingBrokeOff = false;    // the last recording ended by itself
     bool m_bInPollTick = false;           // timer 1's tick updates the panes
 
     wxTimer m_playTimer;
     wxTimer m_meterTimer;
+
+    std::vector<std::unique_ptr<wxEvtHandler>> m_commandHandlers;
 
     wxWeakRef<wxWindow> m_form;
     wxSize m_formSize;   // in pixels, within the screen's room

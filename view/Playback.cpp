@@ -176,31 +176,6 @@ void CPelorandView::OnUpdateSettingsAutoRewind(wxUpdateUIEvent& event)
     event.Check(m_bAutoRewind);
 }
 
-void CPelorandView::OnUpdateSoundRecord(wxUpdateUIEvent& event)
-{
-    bool enabled = false;
-    if (m_bCanPlay && m_bCanSave && m_bCanRecord) {
-        if (m_nDeviceID == 0) {
-            enabled = true;
-        } else {
-            const std::string snd = SndMode(*this);
-            enabled = snd == MCI_MODE_PAUSED || snd == MCI_MODE_STOPPED;
-        }
-    }
-    event.Enable(enabled);
-}
-
-void CPelorandView::OnUpdateSoundDelete(wxUpdateUIEvent& event)
-{
-    event.Enable(m_bCanPlay && m_bCanSave && m_nLength != 0 && m_nDeviceID != 0 &&
-                 SndMode(*this) == MCI_MODE_PAUSED);
-}
-
-void CPelorandView::OnUpdateSettingsAudioSource(wxUpdateUIEvent& event)
-{
-    event.Enable(m_bCanPlay && !IsRecording(*this));
-}
-
 void CPelorandView::OnMciNotify(wxThreadEvent& event)
 {
     const auto flags = static_cast<unsigned>(event.GetInt());

@@ -2,6 +2,8 @@
 // recorded by the "sndtemp" device over the document's current sound (or an
 // empty PCM file for a new document) and saved into a new temporary file
 // that the document adopts as its working copy.
+#include "record/RecordCommand.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "platform/mci/Mci.h"
 #include "record/EditMessages.h"
 #include "record/RecordJournal.h"
+#include "res/Resource.h"
 #include "view/PelorandView.h"
 
 namespace {
@@ -53,17 +56,38 @@ void ShowError(const wxString& text) { AppMessageBox(text, wxOK | wxICON_ERROR);
 
 }  // namespace
 
-void CPelorandView::OnSoundRecord(wxCommandEvent&)
+CRecordCommand::CRecordCommand(CPelorandView& view) : m_view(view)
 {
-    if (!CanPlay() || !CanSave() || !CanRecord()) return;
-    CPelorandDoc* doc = GetDocument();
+    Bind(wxEVT_MENU, &CRecordCommand::OnSoundRecord, this, ID_SOUND_RECORD);
+    Bind(wxEVT_UPDATE_UI, &CRecordCommand::OnUpdateSoundRecord, this, ID_SOUND_RECORD);
+}
+
+void CRecordCommand::OnUpdateSoundRecord(wxUpdateUIEvent& event)
+{
+    bool enabled = false;
+    if (m_view.CanPlay() && m_view.CanSave() && m_view.CanRecord()) {
+        if (m_view.GetOpenDevice() == 0) {
+            enabled = true;
+        } else {
+            std::string snd;
+            m_view.SendMci("status snd mode", snd);
+            enabled = snd == MCI_MODE_PAUSED || snd == MCI_MODE_STOPPED;
+        }
+    }
+    event.Enable(enabled);
+}
+
+void CRecordCommand::OnSoundRecord(wxCommandEvent&)
+{
+    if (!m_view.CanPlay() || !m_view.CanSave() || !m_view.CanRecord()) return;
+    CPelorandDoc* doc = m_view.GetDocument();
     if (!doc) return;
 
     std::string reply;
-    if (GetOpenDevice() != 0) {
-        SendMci("stop snd", reply);
-        SendMci("close snd", reply);
-        SetOpenDevice(0);
+    if (m_view.GetOpenDevice() != 0) {
+        m_view.SendMci("stop snd", reply);
+        m_view.SendMci("close snd", reply);
+        m_view.SetOpenDevice(0);
     }
 
     const std::string source = doc->GetWorkPath();
@@ -83,29 +107,29 @@ void CPelorandView::OnSoundRecord(wxCommandEvent&)
         doc->SetWorkFile(target);
     }
 
-    StartPlayTimer();
+    m_view.StartPlayTimer();
     doc->SetRecording(true);
-    SetRecordingMeters(true);   // the input's meter shows what is recorded
-    const int position = GetSliderPosition();
+    m_view.SetRecordingMeters(true);   // the input's meter shows what is recorded
+    const int position = m_view.GetSliderPosition();
     m_bRecordingBrokeOff = false;
     RecordJournal journal;
     const unsigned long error = RecordIntoFile(source, std::to_string(position), target, &journal);
 
-    const bool windowExists = GetForm() != nullptr;
+    const bool windowExists = m_view.GetForm() != nullptr;
     if (windowExists) {
         doc->SetRecording(false);
         doc->SetRecordingFile(std::string());
-        SetRecordingMeters(false);
-        KillPlayTimer();
+        m_view.SetRecordingMeters(false);
+        m_view.KillPlayTimer();
     }
 
     if (error != 0 && windowExists && journal.Active() && journal.FramesKept() > 0) {
         // The recording could not be saved whole (a full disk): the part
         // written while it was captured is kept instead of nothing.
-        ShowError(kMsgCannotRecord + GetMciErrorText(error) + kMsgRecordingPartKept);
+        ShowError(kMsgCannotRecord + CPelorandView::GetMciErrorText(error) + kMsgRecordingPartKept);
         if (source.empty()) doc->SetWorkFile(std::string());
         doc->ReplaceWorkFile(target, kStepRecord);
-        ReloadSoundLength(false);
+        m_view.ReloadSoundLength(false);
         doc->SetModifiedFlag(true);
         return;
     }
@@ -115,7 +139,7 @@ void CPelorandView::OnSoundRecord(wxCommandEvent&)
         // no one would ever own.
         files::Delete(target);
         if (windowExists) {
-            ShowError(kMsgCannotRecord + GetMciErrorText(error));
+            ShowError(kMsgCannotRecord + CPelorandView::GetMciErrorText(error));
             if (source.empty()) doc->SetWorkFile(std::string());
         }
         return;
@@ -125,36 +149,36 @@ void CPelorandView::OnSoundRecord(wxCommandEvent&)
     // there was no sound at all.
     if (source.empty()) doc->SetWorkFile(std::string());
     doc->ReplaceWorkFile(target, kStepRecord);
-    ReloadSoundLength(false);
+    m_view.ReloadSoundLength(false);
     doc->SetModifiedFlag(true);
     if (m_bRecordingBrokeOff) AppMessageBox(kMsgRecordingBrokeOff, wxOK | wxICON_EXCLAMATION);
 }
 
-unsigned long CPelorandView::RecordIntoFile(std::string source, std::string position,
-                                            std::string target, RecordJournal* journal)
+unsigned long CRecordCommand::RecordIntoFile(std::string source, std::string position,
+                                             std::string target, RecordJournal* journal)
 {
     if (source.empty()) source = target;
     std::string reply;
     unsigned long error =
-        SendMci("open " + MciQuotePath(source) + " type waveaudio alias sndtemp", reply);
+        m_view.SendMci("open " + MciQuotePath(source) + " type waveaudio alias sndtemp", reply);
     if (error != 0) return error;
-    SetOpenDevice(static_cast<std::uint32_t>(std::atoi(reply.c_str())));
+    m_view.SetOpenDevice(static_cast<std::uint32_t>(std::atoi(reply.c_str())));
 
-    ReloadSoundLength(false);
+    m_view.ReloadSoundLength(false);
 
     std::string record = "record sndtemp";
     if (!position.empty()) record += " from " + position;
     record += " overwrite";
-    error = SendMci(record, reply);
+    error = m_view.SendMci(record, reply);
     if (error != 0) {
-        SendMci("close sndtemp", reply);
-        SetOpenDevice(0);
+        m_view.SendMci("close sndtemp", reply);
+        m_view.SetOpenDevice(0);
         return error;
     }
 
     // The target is written as the sound comes in, and named as the work
     // to recover, so that a crash loses at most about a second of it.
-    CPelorandDoc* doc = GetDocument();
+    CPelorandDoc* doc = m_view.GetDocument();
     const auto fromMs = static_cast<std::uint64_t>(std::max(0L, std::atol(position.c_str())));
     if (journal && doc && journal->Start("sndtemp", source, target, doc->m_wfx.wFormatTag, fromMs))
         doc->SetRecordingFile(target);
@@ -167,29 +191,29 @@ unsigned long CPelorandView::RecordIntoFile(std::string source, std::string posi
     {
         ActiveEventLoop loop;
         bool woken = true;
-        while (IsPlayTimerRunning()) {
-            if (SendMci("status sndtemp mode", reply) != 0 || reply != MCI_MODE_RECORDING) {
+        while (m_view.IsPlayTimerRunning()) {
+            if (m_view.SendMci("status sndtemp mode", reply) != 0 || reply != MCI_MODE_RECORDING) {
                 // Not stopped by the user: the device lost its input (the
                 // sound server went away). What it holds is saved as usual.
                 m_bRecordingBrokeOff = true;
                 break;
             }
             if (journal) journal->Write();
-            if (woken) PumpMessages();
-            if (!IsPlayTimerRunning()) break;
+            if (woken) m_view.PumpMessages();
+            if (!m_view.IsPlayTimerRunning()) break;
             woken = loop.WaitForEvent(kWaitForEventMs);
         }
     }
     if (journal) journal->Close();
 
-    error = SendMci("save sndtemp " + MciQuotePath(target), reply);
+    error = m_view.SendMci("save sndtemp " + MciQuotePath(target), reply);
     if (error != 0) {
-        SendMci("close sndtemp", reply);
-        SetOpenDevice(0);
+        m_view.SendMci("close sndtemp", reply);
+        m_view.SetOpenDevice(0);
         return error;
     }
     // The recorded sound is in a file the document has not adopted yet.
-    SetOpenDevice(0);
-    m_nLength = 0;
-    return SendMci("close sndtemp", reply);
+    m_view.SetOpenDevice(0);
+    m_view.ForgetLength();
+    return m_view.SendMci("close sndtemp", reply);
 }
