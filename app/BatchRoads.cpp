@@ -4,12 +4,12 @@
 #include <string_view>
 #include <utility>
 
+#include "app/ResampleRoad.h"
 #include "core/Conversions.h"
 #include "core/FileServices.h"
 #include "core/SilenceTrimFiles.h"
 #include "core/SoundFiles.h"
 #include "core/SpeechLevelFiles.h"
-#include "core/TelephoneCopy.h"
 #include "core/TextCase.h"
 
 namespace {
@@ -134,19 +134,19 @@ int RunTrimRoad(const CPelorandCommandLineInfo& info, const std::string& path, i
 
 // A source the wave reader refuses but libsndfile reads becomes a telephone
 // copy: in TARGET, or beside the source with the wave extension.
-int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& path, const std::string& given,
-                     RoadReport& report)
+int RunTelephoneRoad(const ResampleFunctions& resample, const CPelorandCommandLineInfo& info,
+                     const std::string& path, const std::string& given, RoadReport& report)
 {
     const std::string target = given.empty() ? NameTarget(path, {}, WaveExtension()) : given;
     report.target = target;
-    TelephoneCopy copy;
-    int code = copy.Measure(path);
+    const TelephoneCopyPtr copy = NewTelephoneCopy(resample);
+    int code = resample.measure(*copy, path);
     if (code != CONV_OK) {
-        if (copy.Empty())
+        if (copy->Empty())
             report.detail = "cannot read " + path + ": " + kTelephoneSourceEmpty;   // the code's text says less
         return code;
     }
-    const double gainDb = copy.GainDb(info.m_nFormatTag, info.m_bTelephoneBand);
+    const double gainDb = resample.gainDb(*copy, info.m_nFormatTag, info.m_bTelephoneBand);
     if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone || info.m_bTrim) {
         // Made in linear PCM first (kept within the coding's range when it is
         // only trimmed), then trimmed, scaled and coded as asked; the result
@@ -155,7 +155,7 @@ int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& pa
         const std::string scratch = MakeTempFileName();
         if (scratch.empty())
             return CONV_FILE_IO;
-        code = copy.Write(scratch, WAVE_FORMAT_PCM, info.m_bTelephoneBand, scaled ? 0 : info.m_nFormatTag);
+        code = resample.write(*copy, scratch, WAVE_FORMAT_PCM, info.m_bTelephoneBand, scaled ? 0 : info.m_nFormatTag);
         if (code == CONV_OK && info.m_bTrim)
             code = RunTrimRoad(info, scratch, WAVE_FORMAT_PCM, target, report, ResultAccess::LikeTarget);
         else if (code == CONV_OK)
@@ -164,15 +164,15 @@ int RunTelephoneRoad(const CPelorandCommandLineInfo& info, const std::string& pa
         if (code == CONV_OK && !scaled) {
             report.loweringDb = gainDb;
             if (gainDb < 0)
-                report.notice = DescribeLowering(gainDb);
+                report.notice = resample.describeLowering(gainDb);
         }
         return code;
     }
-    code = copy.Write(target, info.m_nFormatTag, info.m_bTelephoneBand);
+    code = resample.write(*copy, target, info.m_nFormatTag, info.m_bTelephoneBand, 0);
     if (code == CONV_OK) {
         report.loweringDb = gainDb;
         if (gainDb < 0)
-            report.notice = DescribeLowering(gainDb);
+            report.notice = resample.describeLowering(gainDb);
     }
     return code;
 }
@@ -192,8 +192,16 @@ int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path
         WAVEFORMATEX format{};
         const int tag = ReadWaveFormat(path, &format);
         const bool telephone = tag != 0 && format.nChannels == 1 && format.nSamplesPerSec == kTelephoneRate;
-        if ((!telephone || info.m_bTelephoneBand) && ProbeForeignSound(path))
-            return RunTelephoneRoad(info, path, target, report);
+        if (!telephone || info.m_bTelephoneBand) {
+            std::string why;
+            const ResampleFunctions* resample = ResampleRoad(&why);
+            if (!resample) {
+                report.detail = why;
+                return CONV_FILE_IO;
+            }
+            if (resample->isForeignSound(path))
+                return RunTelephoneRoad(*resample, info, path, target, report);
+        }
     }
     if (sourceExt != WaveExtension()) {
         report.detail = "the source must be a ." + WaveExtension() + " file";

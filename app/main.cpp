@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "app/BatchRoads.h"
 #include "app/GuiModule.h"
 #include "app/LevelReport.h"
+#include "app/ModuleFiles.h"
 #include "app/PelorandCommandLineInfo.h"
 #include "app/Version.h"
 #include "core/Conversions.h"
@@ -22,14 +22,13 @@
 #ifndef PELORAND_GUI_MODULE
 #define PELORAND_GUI_MODULE "pelorand-gui.so"
 #endif
-#ifndef PELORAND_MODULE_DIR_FROM_BIN
-#define PELORAND_MODULE_DIR_FROM_BIN "../lib/pelorand"
-#endif
 
 namespace {
 
 constexpr const char* kHelpNoWindowPart = "The window part cannot be loaded.";
 constexpr const char* kHelpNoDisplay = "The window cannot open a display.";
+constexpr const char* kWindowPackageMissing =
+    "the window is in the package pelorand-gui: apt install pelorand-gui";
 
 std::string ProgramName(const char* argv0)
 {
@@ -88,34 +87,22 @@ void PrintUsage()
     std::printf("  %2d  %s\n", kExitNoDisplay, kHelpNoDisplay);
 }
 
-std::filesystem::path ExecutableFolder()
-{
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path(".") : self.parent_path();
-}
-
-// The window module sits beside the program in the build tree and in
-// the installed library folder (given relative to the program's) once installed.
+// Without the window module (a server's install has only the command
+// line), the message names the package that brings it.
 int RunWindow(int argc, char** argv, const CPelorandCommandLineInfo& info)
 {
-    const auto folder = ExecutableFolder();
-    std::string errors;
-    for (const auto& candidate : {folder / PELORAND_GUI_MODULE,
-                                  folder / PELORAND_MODULE_DIR_FROM_BIN / PELORAND_GUI_MODULE}) {
-        if (!std::filesystem::exists(candidate))
-            continue;
-        // Never unloaded: the toolkit keeps state until the process ends.
-        if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
-            if (auto entry = reinterpret_cast<PelorandGuiEntry>(dlsym(module, kGuiEntryName)))
-                return entry(argc, argv, &info);
-        }
-        const char* error = dlerror();
-        errors = error ? error : "";
-        break;
+    const LoadedModule module = LoadModule(PELORAND_GUI_MODULE);
+    std::string error = module.error;
+    if (module.handle) {
+        if (auto entry = reinterpret_cast<PelorandGuiEntry>(dlsym(module.handle, kGuiEntryName)))
+            return entry(argc, argv, &info);
+        const char* why = dlerror();
+        error = why ? why : "no entry";
     }
-    std::fprintf(stderr, "%s: cannot load the window part: %s\n", ProgramName(argv[0]).c_str(),
-                 errors.empty() ? PELORAND_GUI_MODULE " not found" : errors.c_str());
+    const std::string program = ProgramName(argv[0]);
+    std::fprintf(stderr, "%s: cannot load the window part: %s\n", program.c_str(), error.c_str());
+    if (!module.found)
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), kWindowPackageMissing);
     return kExitNoWindowPart;
 }
 

@@ -1,7 +1,7 @@
 // The real program from the shell, with no display: the batch cases, the
 // error line, --help, --version and the server start. It runs a copy of the
-// program that has no window module beside it, so any attempt to reach the
-// window toolkit on these roads would fail visibly.
+// program that has its resampling module but no window module beside it, so
+// any attempt to reach the window toolkit on these roads would fail visibly.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -48,6 +48,8 @@ const std::filesystem::path& ProgramCopy()
         const auto copy = folder->path() / "bin" / "pelorand";
         std::filesystem::create_directories(copy.parent_path());
         std::filesystem::copy_file(PELORAND_EXE, copy);
+        const std::filesystem::path module = PELORAND_RESAMPLE_MODULE_FILE;
+        std::filesystem::copy_file(module, copy.parent_path() / module.filename());
         return copy;
     }();
     return program;
@@ -65,7 +67,8 @@ std::string ReadText(const std::filesystem::path& path)
 // cannot be started, the reason in `error`.
 pid_t SpawnProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                    const std::filesystem::path& scratch, std::string& error,
-                   const std::vector<std::string>& wrapper = {})
+                   const std::vector<std::string>& wrapper = {},
+                   const std::filesystem::path& program = ProgramCopy())
 {
     const auto outPath = scratch / "stdout";
     const auto errPath = scratch / "stderr";
@@ -82,7 +85,7 @@ pid_t SpawnProgram(const std::vector<std::string>& args, const std::filesystem::
     env.push_back("TMPDIR=" + tmp.string());
 
     std::vector<std::string> line = wrapper;
-    line.push_back(ProgramCopy().string());
+    line.push_back(program.string());
     line.insert(line.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& arg : line)
@@ -122,10 +125,11 @@ RunResult WaitForProgram(pid_t pid, const std::filesystem::path& scratch)
 }
 
 RunResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                     const std::filesystem::path& scratch, const std::vector<std::string>& wrapper = {})
+                     const std::filesystem::path& scratch, const std::vector<std::string>& wrapper = {},
+                     const std::filesystem::path& program = ProgramCopy())
 {
     std::string error;
-    const pid_t pid = SpawnProgram(args, cwd, scratch, error, wrapper);
+    const pid_t pid = SpawnProgram(args, cwd, scratch, error, wrapper, program);
     if (pid < 0) {
         RunResult run;
         run.err = error;
@@ -553,6 +557,88 @@ TEST(ProgramInfoTest, WindowStartLoadsTheWindowModule)
     EXPECT_TRUE(run.err.starts_with(
         "pelorand: warning: ignored --format:bogus: unknown format (alaw, ulaw or pcm)\n"
         "pelorand: cannot load the window part: ")) << run.err;
+    // A command-line-only install says where the window is.
+    EXPECT_TRUE(run.err.ends_with("\npelorand: the window is in the package pelorand-gui: apt install pelorand-gui\n"))
+        << run.err;
+}
+
+// The file names of the shared libraries a run started, as the dynamic
+// loader reports them.
+std::vector<std::string> LibrariesStarted(const std::string& loaderLog)
+{
+    std::vector<std::string> names;
+    const std::string mark = "calling init: ";
+    for (std::size_t at = loaderLog.find(mark); at != std::string::npos; at = loaderLog.find(mark, at + 1)) {
+        const auto begin = at + mark.size();
+        const auto line = loaderLog.substr(begin, loaderLog.find('\n', begin) - begin);
+        names.push_back(std::filesystem::path(line).filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The G.711 roads start with the C and C++ libraries alone; libsndfile and
+// libsoxr (and the codecs and OpenMP they bring) come with the resampling
+// road, when a source needs it.
+TEST(ProgramStartTest, OnlyTheResamplingRoadLoadsItsLibraries)
+{
+    const std::vector<std::string> plain = {"ld-linux-x86-64.so.2", "libc.so.6", "libgcc_s.so.1",
+                                            "libm.so.6", "libstdc++.so.6"};
+    struct Case {
+        std::vector<std::string> args;
+        bool resamples;
+    };
+    const std::vector<Case> cases = {
+        {{"in.wav", "out.wav", "--format=alaw"}, false},
+        {{"in.wav", "--format=ulaw"}, false},
+        {{"law.wav", "--export"}, false},
+        {{"in.alw", "--import"}, false},
+        {{"in.wav", "--level"}, false},
+        {{"in.wav", "n.wav", "--normalize=-26"}, false},
+        // A telephone wave needs no resampling.
+        {{"in.wav", "r.wav", "--format=alaw", "--resample"}, false},
+        {{"stereo.wav", "p.wav", "--format=alaw", "--resample"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + c.args.front());
+        CaseFolders folders;
+        WriteBytes(folders.files / "in.wav", PlainPcmWave(Repeat(0x40, 16000)));
+        WriteBytes(folders.files / "in.alw", Repeat(0x55, 8000));
+        WriteBytes(folders.files / "law.wav", StandardWave(6, Repeat(0x55, 8000)));
+        test_support::WriteSoundFile(folders.files / "stereo.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2,
+                                     test_support::Tone(440, 0.3, 48000, 48000, 2));
+        const RunResult run = RunProgram(c.args, folders.files, folders.scratch, {"env", "LD_DEBUG=libs"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const auto started = LibrariesStarted(run.err);
+        if (!c.resamples) {
+            EXPECT_EQ(started, plain);
+            continue;
+        }
+        for (const char* library : {"libsndfile.so.1", "libsoxr.so.0", "pelorand-resample.so"})
+            EXPECT_NE(std::find(started.begin(), started.end(), library), started.end()) << library;
+        EXPECT_EQ(ReadWaveFormat(folders.files / "p.wav"), WAVE_FORMAT_ALAW);
+    }
+}
+
+// A program whose resampling module is missing refuses that road with the
+// reason, and still converts G.711.
+TEST(ProgramStartTest, WithoutTheResamplingModuleTheRoadSaysWhy)
+{
+    CaseFolders folders;
+    const auto alone = folders.root.path() / "alone" / "pelorand";
+    std::filesystem::create_directories(alone.parent_path());
+    std::filesystem::copy_file(PELORAND_EXE, alone);
+    test_support::WriteSoundFile(folders.files / "stereo.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2,
+                                 test_support::Tone(440, 0.3, 48000, 4800, 2));
+    WriteBytes(folders.files / "in.wav", PlainPcmWave(Repeat(0, 80)));
+    RunResult run = RunProgram({"stereo.wav", "p.wav", "--format=alaw", "--resample"}, folders.files,
+                               folders.scratch, {}, alone);
+    EXPECT_EQ(run.exitCode, CONV_FILE_IO);
+    EXPECT_EQ(run.err, std::string("pelorand: stereo.wav: ") + GetConvertErrorText(CONV_FILE_IO) +
+                           " (cannot load the resampling module: pelorand-resample.so not found)\n");
+    EXPECT_FALSE(std::filesystem::exists(folders.files / "p.wav"));
+    run = RunProgram({"in.wav", "a.wav", "--format=alaw"}, folders.files, folders.scratch, {}, alone);
+    EXPECT_EQ(run.exitCode, CONV_OK) << run.err;
 }
 
 // Under a file size limit every road fails with its write error instead of

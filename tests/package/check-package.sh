@@ -45,11 +45,13 @@ files=(bin/pelorand
        share/icons/hicolor/scalable/mimetypes/audio-x-alwfile.svg
        share/icons/hicolor/scalable/mimetypes/audio-x-ulwfile.svg)
 for file in "${files[@]}"; do [[ -f $usr/$file ]] || fail "missing /usr/$file"; done
-modules=("$usr"/lib/*pelorand/pelorand-gui.so "$usr"/lib/*/pelorand/pelorand-gui.so)
-modules=($(ls "${modules[@]}" 2>/dev/null || true))
-[[ ${#modules[@]} -eq 1 ]] || fail "window module: ${modules[*]:-none}"
+for module in pelorand-gui.so pelorand-resample.so; do
+    modules=("$usr"/lib/pelorand/$module "$usr"/lib/*/pelorand/$module)
+    modules=($(ls "${modules[@]}" 2>/dev/null || true))
+    [[ ${#modules[@]} -eq 1 ]] || fail "module $module: ${modules[*]:-none}"
+done
 unexpected=$(cd "$work/root" && find . -type f | sed 's|^\./usr/||' | grep -vxF -f <(printf '%s\n' "${files[@]}") |
-             grep -vE '^lib/(.*/)?pelorand/pelorand-gui\.so$' || true)
+             grep -vE '^lib/(.*/)?pelorand/pelorand-(gui|resample)\.so$' || true)
 [[ -z $unexpected ]] || fail "unexpected files: $unexpected"
 
 desktop-file-validate "$usr/share/applications/pelorand.desktop" || fail "desktop entry"
