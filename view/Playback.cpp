@@ -70,8 +70,13 @@ void CPelorandView::OnSoundPlay(wxCommandEvent&)
     if (error == 0) {
         m_nDeviceID = ReplyNumber(reply);
         SendMci("set snd time format milliseconds", reply);
-        error = SendMci("play snd from " + std::to_string(SliderPosition(m_sliderPosition)) + " notify", reply,
-                        this);
+        // With a selection only the selection plays, from its start to its end.
+        std::string range = "from " + std::to_string(SliderPosition(m_sliderPosition));
+        if (m_waveform && m_waveform->HasSelection()) {
+            const auto [from, to] = m_waveform->SelectionMs();
+            range = "from " + std::to_string(from) + " to " + std::to_string(to);
+        }
+        error = SendMci("play snd " + range + " notify", reply, this);
     }
     // Without a server nothing would be heard: the user is told, once for
     // this Play.

@@ -51,6 +51,9 @@ wxColour Mix(const wxColour& a, const wxColour& b, double share)
 
 bool IsDark(const wxColour& c) { return 0.299 * c.Red() + 0.587 * c.Green() + 0.114 * c.Blue() < 128; }
 
+// What the selection's label reads: its start, end and length.
+constexpr const char* kSelectionLabel = "Selection";
+
 }  // namespace
 
 namespace {
@@ -73,6 +76,9 @@ CWaveformView::Palette ThemePalette()
     p.ruler = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
     p.rulerText = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
     p.line = text;
+    // The band under the selected wave: the accent, faint enough that the
+    // wave drawn in it stays clear.
+    p.selection = Mix(p.background, accent, IsDark(p.background) ? 0.4 : 0.3);
     return p;
 }
 
@@ -188,6 +194,8 @@ void CWaveformView::AdoptSummary(SoundSummary summary, std::uint64_t generation)
     m_summary = std::move(summary);
     m_shownPath = m_path;
     m_fineLoaded = false;
+    m_selectionAnchor = std::min(m_selectionAnchor, m_summary.Frames());
+    m_selectionEdge = std::min(m_selectionEdge, m_summary.Frames());
     ClampView();
     Invalidate();
     UpdateAccessible();
@@ -406,6 +414,79 @@ int CWaveformView::XOf(std::uint32_t positionMs) const
     return GetWaveArea().x + static_cast<int>(std::floor(std::clamp(x, -1e6, 1e6) + 1e-9));
 }
 
+int CWaveformView::XOfFrame(std::uint64_t frame) const
+{
+    const double x = (static_cast<double>(frame) - m_firstFrame) / m_framesPerPixel;
+    return GetWaveArea().x + static_cast<int>(std::floor(std::clamp(x, -1e6, 1e6) + 1e-9));
+}
+
+std::uint64_t CWaveformView::FirstFrameAt(int x) const
+{
+    const double frame = std::ceil(m_firstFrame + (x - GetWaveArea().x) * m_framesPerPixel - 1e-9);
+    return static_cast<std::uint64_t>(std::clamp(frame, 0.0, static_cast<double>(m_summary.Frames())));
+}
+
+FrameRange CWaveformView::GetSelection() const
+{
+    const std::uint64_t frames = m_summary.Frames();
+    return {std::min({m_selectionAnchor, m_selectionEdge, frames}),
+            std::min(std::max(m_selectionAnchor, m_selectionEdge), frames)};
+}
+
+void CWaveformView::SetSelection(FrameRange range)
+{
+    if (range.Empty()) range = {PositionFrame(), PositionFrame()};
+    SetSelectionEnds(range.begin, range.end);
+}
+
+void CWaveformView::SetSelectionEnds(std::uint64_t anchor, std::uint64_t edge)
+{
+    if (anchor == m_selectionAnchor && edge == m_selectionEdge) return;
+    const bool had = HasSelection();
+    m_selectionAnchor = anchor;
+    m_selectionEdge = edge;
+    if (had || HasSelection()) {
+        Invalidate();
+        UpdateAccessible();
+        m_owner.OnWaveformSelection();
+    }
+}
+
+std::pair<int, int> CWaveformView::SelectionColumns() const
+{
+    const FrameRange range = GetSelection();
+    if (range.Empty()) return {1, 0};
+    // Zoomed in, the last sample is as wide as its pixels.
+    return {XOfFrame(range.begin), std::max(XOfFrame(range.end - 1), XOfFrame(range.end) - 1)};
+}
+
+std::pair<std::uint32_t, std::uint32_t> CWaveformView::SelectionMs() const
+{
+    const FrameRange range = GetSelection();
+    if (range.Empty() || FramesPerMs() <= 0) return {0, 0};
+    const double length = std::floor(m_summary.Frames() / FramesPerMs() + 1e-9);
+    const double begin = std::ceil(range.begin / FramesPerMs() - 1e-9);
+    const double end = range.end >= m_summary.Frames() ? length : std::floor(range.end / FramesPerMs() + 1e-9);
+    return {static_cast<std::uint32_t>(std::min(begin, length)), static_cast<std::uint32_t>(std::max(begin, end))};
+}
+
+std::string CWaveformView::SelectionText() const
+{
+    const FrameRange range = GetSelection();
+    if (range.Empty() || FramesPerMs() <= 0) return {};
+    auto ms = [this](std::uint64_t frames) {
+        return static_cast<std::uint32_t>(std::min<double>(std::floor(frames / FramesPerMs() + 1e-9), UINT32_MAX));
+    };
+    return TimeTextWithTenths(ms(range.begin)) + " - " + TimeTextWithTenths(ms(range.end)) + " (" +
+           TimeTextWithTenths(ms(range.Length())) + ")";
+}
+
+std::uint64_t CWaveformView::PositionFrame() const
+{
+    const double frame = std::floor(m_positionMs * FramesPerMs() + 1e-9);
+    return static_cast<std::uint64_t>(std::clamp(frame, 0.0, static_cast<double>(m_summary.Frames())));
+}
+
 wxRect CWaveformView::GetRulerArea() const
 {
     const wxSize client = GetClientSize();
@@ -581,6 +662,7 @@ void CWaveformView::RenderCache()
     }
     wxMemoryDC dc(m_cache);
     DrawRuler(dc, GetRulerArea());
+    DrawSelectionText(dc, GetRulerArea());
     dc.SelectObject(wxNullBitmap);
     m_cacheValid = true;
 }
@@ -619,6 +701,22 @@ void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area)
     }
 }
 
+// The selection's start, end and length at the ruler's right end, over its labels.
+void CWaveformView::DrawSelectionText(wxDC& dc, const wxRect& area)
+{
+    const std::string text = SelectionText();
+    if (text.empty() || area.IsEmpty()) return;
+    const wxString label = wxString::FromUTF8(std::string(kSelectionLabel) + " " + text);
+    dc.SetFont(GetFont());
+    const wxSize extent = dc.GetTextExtent(label);
+    const int x = std::max(area.x, area.GetRight() - extent.x - 4);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(m_palette.ruler));
+    dc.DrawRectangle(x - 4, area.y, area.GetRight() + 1 - (x - 4), area.height - 1);
+    dc.SetTextForeground(m_palette.rulerText);
+    dc.DrawText(label, x, area.y + 2);
+}
+
 // A label drawn on the ruler's colour, with a margin for the glyphs' edges:
 // put where its text would be drawn it gives the same pixels, and a growing
 // recording or a scroll redraws the same few labels again and again.
@@ -644,7 +742,13 @@ void CWaveformView::DrawWave(std::uint32_t* data, std::size_t stride, const wxRe
 {
     const int width = area.width, height = area.height;
     auto fillRow = [&](int y, std::uint32_t c) { std::fill_n(data + static_cast<std::size_t>(y) * stride, width, c); };
-    for (int y = 0; y < height; ++y) fillRow(y, PixelOf(m_palette.background));
+    const auto [bandLeft, bandRight] = SelectionColumns();
+    const int left = std::max(0, bandLeft - area.x), right = std::min(width - 1, bandRight - area.x);
+    for (int y = 0; y < height; ++y) {
+        fillRow(y, PixelOf(m_palette.background));
+        if (left <= right)
+            std::fill_n(data + static_cast<std::size_t>(y) * stride + left, right - left + 1, PixelOf(m_palette.selection));
+    }
 
     const std::uint64_t frames = m_summary.Frames();
     if (frames == 0) return;
@@ -757,23 +861,52 @@ void CWaveformView::OnMouse(wxMouseEvent& event)
     if (event.LeftDown()) {
         SetFocus();
         if (!area.Contains(event.GetPosition()) && !GetRulerArea().Contains(event.GetPosition())) return;
+        if (m_summary.Frames() == 0) return;
         m_dragging = true;
+        m_pressX = event.GetX();
         if (!HasCapture()) CaptureMouse();
+        if (event.ShiftDown()) {
+            // Extends the selection (or makes one from the position) to the click.
+            if (!HasSelection()) m_selectionAnchor = m_selectionEdge = PositionFrame();
+            m_selecting = true;
+            ExtendTo(event.GetX());
+            return;
+        }
+        m_selecting = false;
+        ClearSelection();
+        m_seekOpen = true;
         m_owner.OnWaveformSeekBegin();
         SeekAt(event.GetX());
+        m_selectionAnchor = m_selectionEdge = FirstFrameAt(event.GetX());
     } else if (event.Dragging() && m_dragging) {
-        SeekAt(std::clamp(event.GetX(), area.GetLeft(), area.GetRight()));
+        const int x = std::clamp(event.GetX(), area.GetLeft(), area.GetRight());
+        if (!m_selecting && std::abs(x - m_pressX) >= kSelectDragPixels) m_selecting = true;
+        if (m_selecting) ExtendTo(x);
     } else if (event.LeftUp() && m_dragging) {
         EndDrag();
     }
+}
+
+// A drag to the right covers the pointer's column, one to the left starts
+// at it: the band's edges stand where the press and the pointer are.
+void CWaveformView::ExtendTo(int x)
+{
+    const std::uint64_t edge = FirstFrameAt(x) >= m_selectionAnchor ? FirstFrameAt(x + 1) : FirstFrameAt(x);
+    ExtendToFrame(edge);
+}
+
+void CWaveformView::ExtendToFrame(std::uint64_t frame)
+{
+    SetSelectionEnds(m_selectionAnchor, std::min(frame, m_summary.Frames()));
 }
 
 void CWaveformView::EndDrag()
 {
     if (!m_dragging) return;
     m_dragging = false;
+    m_selecting = false;
     if (HasCapture()) ReleaseMouse();
-    m_owner.OnWaveformSeekEnd();
+    if (std::exchange(m_seekOpen, false)) m_owner.OnWaveformSeekEnd();
     SyncPosition();
 }
 
@@ -802,7 +935,28 @@ void CWaveformView::OnWheel(wxMouseEvent& event)
 
 void CWaveformView::OnKey(wxKeyEvent& event)
 {
-    switch (event.GetKeyCode()) {
+    const int key = event.GetKeyCode();
+    if (event.GetModifiers() == wxMOD_SHIFT && m_summary.Frames() != 0) {
+        // The selection's moving edge: a pixel's worth of sound at a time, or to an end.
+        if (!HasSelection()) m_selectionAnchor = m_selectionEdge = PositionFrame();
+        const auto step = static_cast<std::uint64_t>(std::max(1.0, std::round(m_framesPerPixel)));
+        switch (key) {
+        case WXK_LEFT:
+        case WXK_NUMPAD_LEFT: ExtendToFrame(m_selectionEdge - std::min(step, m_selectionEdge)); return;
+        case WXK_RIGHT:
+        case WXK_NUMPAD_RIGHT: ExtendToFrame(m_selectionEdge + step); return;
+        case WXK_HOME:
+        case WXK_NUMPAD_HOME: ExtendToFrame(0); return;
+        case WXK_END:
+        case WXK_NUMPAD_END: ExtendToFrame(m_summary.Frames()); return;
+        default: break;
+        }
+    }
+    if (key == WXK_ESCAPE && HasSelection()) {
+        ClearSelection();
+        return;
+    }
+    switch (key) {
     case '+':
     case '=':
     case WXK_ADD:
@@ -835,6 +989,7 @@ void CWaveformView::UpdateAccessible()
     if (m_summary.Frames() != 0) {
         const auto length = static_cast<std::uint32_t>(m_summary.Frames() / FramesPerMs());
         text += ", position " + TimeTextWithTenths(m_positionMs) + " of " + TimeTextWithTenths(length);
+        if (HasSelection()) text += ", " + std::string(kSelectionLabel) + " " + SelectionText();
     }
     if (text == m_accessibleText) return;
     m_accessibleText = text;

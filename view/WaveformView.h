@@ -1,9 +1,11 @@
 #pragma once
 // The sound drawn in the free area of the form above the position slider:
 // its min/max envelope with the RMS inside, a time ruler in the panes' time
-// format, and the position as a line. Clicks and drags seek, Ctrl+wheel and
-// +/- zoom (down to single samples), the wheel and the scroll bar move in
-// time, Home and End go to the start and the end. It draws from a summary of
+// format, the position as a line and the selection as a band. A click seeks,
+// a drag selects, Shift with a click, Left, Right, Home or End extends the
+// selection, Escape clears it; Ctrl+wheel and +/- zoom (down to single
+// samples), the wheel and the scroll bar move in time, Home and End go to
+// the start and the end. It draws from a summary of
 // the sound, built beside the UI thread for long sounds, and keeps the
 // summary current from the recording device while a recording runs.
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -22,6 +25,7 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include "core/SoundEdit.h"
 #include "core/SoundSummary.h"
 #include "core/SummaryBuilder.h"
 #include "view/QuietTimer.h"
@@ -45,6 +49,8 @@ public:
     virtual void OnWaveformSeek(std::uint32_t positionMs) = 0;
     virtual void OnWaveformSeekEnd() = 0;
     virtual WaveformPosition GetWaveformPosition() = 0;
+    // The selection was changed by the user or by SetSelection.
+    virtual void OnWaveformSelection() {}
 
 protected:
     ~IWaveformOwner() = default;
@@ -70,6 +76,8 @@ public:
     static constexpr int kFollowPeriodMs = 100;
     static constexpr int kRecordingDrawPeriodMs = 200;
     static constexpr const char* kAccessibleName = "Waveform";
+    // A press that moves this far before it is let go selects instead of seeking.
+    static constexpr int kSelectDragPixels = 3;
 
     CWaveformView(wxWindow* parent, wxWindowID id, const wxRect& area, IWaveformOwner& owner);
     ~CWaveformView() override;
@@ -103,6 +111,25 @@ public:
     // The summary drawn is that of the last sound shown (not still built).
     bool IsSummaryReady() const { return !m_building; }
     const SoundSummary& GetSummary() const { return m_summary; }
+    // The selection: frames [begin, end) of the sound shown, empty when
+    // there is none. Setting an empty range clears it.
+    FrameRange GetSelection() const;
+    bool HasSelection() const { return !GetSelection().Empty(); }
+    void SetSelection(FrameRange range);
+    void ClearSelection() { SetSelection({}); }
+    void SelectAll() { SetSelection({0, m_summary.Frames()}); }
+    // The pixel columns of the band's first and last sample (left > right
+    // when none of it is in view).
+    std::pair<int, int> SelectionColumns() const;
+    // The column of a frame, and the first frame drawn in a column.
+    int XOfFrame(std::uint64_t frame) const;
+    std::uint64_t FirstFrameAt(int x) const;
+    // The selection in whole milliseconds within it: from its first frame's
+    // time (rounded up) to its end's (rounded down, the end of the sound itself).
+    std::pair<std::uint32_t, std::uint32_t> SelectionMs() const;
+    // The selection's start, end and length as its text reads ("00:01.0 -
+    // 00:02.5 (00:01.5)"); empty without one.
+    std::string SelectionText() const;
     // Where the sound is drawn, and the ruler above it.
     wxRect GetWaveArea() const;
     wxRect GetRulerArea() const;
@@ -114,7 +141,7 @@ public:
 
     // The theme's colours of the parts.
     struct Palette {
-        wxColour background, centre, envelope, rms, ruler, rulerText, line;
+        wxColour background, centre, envelope, rms, ruler, rulerText, line, selection;
     };
 
     // The ruler's height and the label widths follow the font.
@@ -150,6 +177,7 @@ private:
     void Invalidate();
     void RenderCache();
     void DrawRuler(wxDC& dc, const wxRect& area);
+    void DrawSelectionText(wxDC& dc, const wxRect& area);
     const wxBitmap& RulerLabel(wxDC& dc, const std::string& text);
     // Into the picture's pixels of the wave area, rows `stride` pixels apart.
     void DrawWave(std::uint32_t* pixels, std::size_t stride, const wxRect& area);
@@ -161,6 +189,11 @@ private:
     void LoadFineFrames(std::uint64_t from, std::uint64_t to);
     int AnchorX() const;
     void SeekAt(int x);
+    // The selection's moving edge to the column `x` (the pointer's) or to a frame.
+    void ExtendTo(int x);
+    void ExtendToFrame(std::uint64_t frame);
+    void SetSelectionEnds(std::uint64_t anchor, std::uint64_t edge);
+    std::uint64_t PositionFrame() const;
     void EndDrag();
     // Home and End: one whole pick of a place.
     void SeekTo(std::uint32_t positionMs);
@@ -195,6 +228,12 @@ private:
     double m_firstFrame = 0;
     std::uint32_t m_positionMs = 0;
     bool m_dragging = false;
+    bool m_selecting = false;   // the press became a drag that selects
+    bool m_seekOpen = false;    // the press began a seek that its release ends
+    int m_pressX = 0;
+    // The selection runs from the anchor to the moving edge (frame boundaries).
+    std::uint64_t m_selectionAnchor = 0;
+    std::uint64_t m_selectionEdge = 0;
 
     wxBitmap m_cache;        // ruler and wave as last drawn
     bool m_cacheValid = false;
