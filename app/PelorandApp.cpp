@@ -16,6 +16,7 @@
 #include "app/GuiEntry.h"
 #include "app/GuiModule.h"
 #include "core/SoundFiles.h"
+#include "document/FileDialogFilters.h"
 #include "document/PelorandDoc.h"
 #include "document/Profile.h"
 #include "document/RecoveredWork.h"
@@ -305,8 +306,8 @@ void CPelorandApp::OnFileOpen(wxCommandEvent&)
     FileDialogRequest request;
     request.title = kOpenTitle;
     request.style = wxFD_FILE_MUST_EXIST;
-    request.filter = FromUtf8(GetDocString(DocStringField::FilterName)) + "|*" + extension + "|" +
-                     kOpenFilterAllFiles;
+    request.filter =
+        OpenFileFilter(FromUtf8(GetDocString(DocStringField::FilterName)) + "|*" + extension, kOpenFilterAllFiles);
     if (!Prompts().ChooseFile(request)) return;
     OpenDocumentFile(request.path);
 }

@@ -2,9 +2,36 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <wx/arrstr.h>
 #include <wx/filefn.h>
 #include <wx/tokenzr.h>
+
+#include "core/ForeignSoundTypes.h"
+
+namespace {
+
+constexpr const char* kOtherSoundFiles = "Other Sound Files";
+
+// "*.aiff;*.aif" for the extensions.
+wxString Patterns(const std::vector<std::string>& extensions)
+{
+    wxString patterns;
+    for (const std::string& extension : extensions)
+        patterns << (patterns.empty() ? "" : ";") << "*." << wxString::FromUTF8(extension);
+    return patterns;
+}
+
+// "desc (patterns)|patterns".
+wxString Entry(const wxString& description, const wxString& patterns)
+{
+    return description + " (" + patterns + ")|" + patterns;
+}
+
+}  // namespace
 
 wxString AnyLetterCasePattern(const wxString& pattern)
 {
@@ -41,4 +68,21 @@ void MatchAnyLetterCase(wxFileDialog& dialog, const wxString& filter)
         }
     }
     g_slist_free(filters);
+}
+
+wxString OpenFileFilter(const wxString& waveFilter, const wxString& allFiles)
+{
+    const std::vector<ForeignSoundType> types = ForeignSoundTypes();
+    std::vector<std::string> every;
+    wxString kinds;
+    for (const ForeignSoundType& type : types) {
+        for (const std::string& extension : type.extensions)
+            if (std::find(every.begin(), every.end(), extension) == every.end())
+                every.push_back(extension);
+        kinds << "|" << Entry(wxString::FromUTF8(type.name), Patterns(type.extensions));
+    }
+    wxString filter = waveFilter;
+    if (!every.empty())
+        filter << "|" << Entry(kOtherSoundFiles, Patterns(every)) << kinds;
+    return filter + "|" + allFiles;
 }

@@ -14,3 +14,8 @@ wxString AnyLetterCasePattern(const wxString& pattern);
 // Adds the any-case form of every pattern of `filter` (the dialog's own
 // "desc|patterns|..." text) to the matching filter of the native dialog.
 void MatchAnyLetterCase(wxFileDialog& dialog, const wxString& filter);
+
+// Open's filter text: `waveFilter` ("desc|patterns") first, then one entry
+// for all the other sound files the telephone copy reads, one for each of
+// their kinds, and `allFiles` last.
+wxString OpenFileFilter(const wxString& waveFilter, const wxString& allFiles);
