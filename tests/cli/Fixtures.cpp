@@ -105,7 +105,3 @@ CPelorandCommandLineInfo ParseCommandLine(const std::vector<std::string>& args)
     info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     return info;
 }
-
-ScratchFolder::ScratchFolder() : m_path(test_support::MakeScratchFolder("pelcli-")) {}
-
-ScratchFolder::~ScratchFolder() { test_support::RemoveScratchFolder(m_path); }

@@ -1,6 +1,6 @@
 #pragma once
-// Small sound files built byte by byte, the folders the cases run in, and
-// command lines as typed.
+// Small sound files built byte by byte, the files of a folder, and command
+// lines as typed.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +13,7 @@
 
 using test_support::Bytes;
 using test_support::ReadBytes;
+using test_support::ScratchFolder;
 using test_support::WriteBytes;
 
 // A wave file in the layout the program writes: 18-byte standard "fmt ",
@@ -29,16 +30,3 @@ std::map<std::string, Bytes> ListFiles(const std::filesystem::path& folder);
 
 // What the program makes of `args` typed after its name.
 CPelorandCommandLineInfo ParseCommandLine(const std::vector<std::string>& args);
-
-// A new empty folder, removed with everything in it at the end of the scope.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};

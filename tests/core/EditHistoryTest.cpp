@@ -74,7 +74,7 @@ TEST_F(History, UndoAndRedoHandBackEachSoundWithTheSavedState)
     EXPECT_FALSE(history.CanRedo());
     history.Clear();
     EXPECT_FALSE(history.AtSavedState());
-    EXPECT_EQ(dir.list(), std::vector<std::string>{current.substr(dir.path().size() + 1)});
+    EXPECT_EQ(dir.list(), std::vector<std::string>{current.substr(dir.path().string().size() + 1)});
 }
 
 TEST_F(History, DropsTheOldestStepsBeyondItsLimitsAndRemovesEverythingAtItsEnd)

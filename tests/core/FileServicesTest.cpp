@@ -146,7 +146,7 @@ TEST_F(FileServices, TempFolderAndUniqueFiles) {
 
     std::string first, second;
     const int fd1 = files::OpenUniqueFile(dir.path(), "Pel", first);
-    const int fd2 = files::OpenUniqueFile(dir.path() + "/", "Pel", second);
+    const int fd2 = files::OpenUniqueFile(dir.path().string() + "/", "Pel", second);
     ASSERT_GE(fd1, 0);
     ASSERT_GE(fd2, 0);
     EXPECT_NE(first, second);

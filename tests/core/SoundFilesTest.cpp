@@ -190,7 +190,7 @@ TEST_F(SoundFiles, EveryTruncationOfAValidFile) {
 TEST_F(SoundFiles, NonFilesFailWithoutBlocking) {
     const std::string fifo = dir / "pipe.wav";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo, dir.path(), dir / "missing.wav"}) {
+    for (const std::string& path : {fifo, dir.path().string(), dir / "missing.wav"}) {
         EXPECT_EQ(ReadWaveFormat(path), 0) << path;
         EXPECT_FALSE(ReadWaveData(path)) << path;
         EXPECT_FALSE(ReadRawFile(path)) << path;

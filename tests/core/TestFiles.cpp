@@ -4,12 +4,6 @@
 
 #include <cstring>
 
-ScratchFolder::ScratchFolder() : m_path(test_support::MakeScratchFolder("pel-core-test-")) {}
-
-ScratchFolder::~ScratchFolder() { test_support::RemoveScratchFolder(m_path); }
-
-std::vector<std::string> ScratchFolder::list() const { return test_support::SortedEntryNames(m_path); }
-
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;

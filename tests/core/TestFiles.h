@@ -1,6 +1,5 @@
 #pragma once
-// Small fixture files for the core tests: a private folder per test, raw
-// byte I/O, and a RIFF builder for well-formed and hostile wave files.
+// Small fixture files for the core tests: raw byte I/O and a RIFF builder for well-formed and hostile wave files.
 
 #include <sys/stat.h>
 
@@ -14,24 +13,8 @@
 
 using test_support::Bytes;
 using test_support::ReadBytes;
+using test_support::ScratchFolder;
 using test_support::WriteBytes;
-
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    // Names of the entries in the folder, sorted.
-    std::vector<std::string> list() const;
-
-private:
-    std::string m_path;
-};
 
 mode_t ModeOf(const std::string& path);
 

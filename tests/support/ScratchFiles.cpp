@@ -30,6 +30,10 @@ void RemoveScratchFolder(const fs::path& folder)
     fs::remove_all(folder, ec);
 }
 
+ScratchFolder::ScratchFolder(std::string_view prefix) : m_path(MakeScratchFolder(std::string(prefix))) {}
+
+ScratchFolder::~ScratchFolder() { RemoveScratchFolder(m_path); }
+
 std::vector<std::string> SortedEntryNames(const fs::path& folder)
 {
     std::vector<std::string> names;

@@ -129,7 +129,7 @@ protected:
         }
     }
 
-    TempFolder m_dir;
+    ScratchFolder m_dir;
     std::string m_snd;
     std::vector<std::pair<std::string, std::string>> m_names;
     std::shared_ptr<audio::VirtualAudio> m_audio;

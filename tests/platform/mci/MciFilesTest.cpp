@@ -60,7 +60,7 @@ protected:
 
     std::shared_ptr<audio::VirtualAudio> m_audio = std::make_shared<audio::VirtualAudio>();
     std::shared_ptr<MciEngine> m_previous;
-    TempFolder m_dir;
+    ScratchFolder m_dir;
     std::string m_source, m_target;
 };
 
@@ -291,13 +291,13 @@ TEST_F(Files, SavesAtomicallyAndOnlyWhereAsked)
     struct stat st;
     ASSERT_EQ(::stat(m_target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"source.wav", "target.wav"}));
+    EXPECT_EQ(m_dir.list(), (std::vector<std::string>{"source.wav", "target.wav"}));
 
     // Where it cannot write: an error, and nothing is made.
     EXPECT_EQ(Code("save snd " + Quoted(m_dir / "missing/folder.wav")), MCIERR_CANNOT_WRITE);
     EXPECT_EQ(Code("save snd " + Quoted(m_dir.path())), MCIERR_CANNOT_WRITE);
     EXPECT_EQ(Code("save snd \"\""), MCIERR_CANNOT_WRITE);
-    EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"source.wav", "target.wav"}));
+    EXPECT_EQ(m_dir.list(), (std::vector<std::string>{"source.wav", "target.wav"}));
     EXPECT_EQ(ReadWave(m_source).data, Bytes(800, 0x7f));
 
     // Without a name: onto the opened file.

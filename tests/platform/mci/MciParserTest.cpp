@@ -30,7 +30,7 @@ protected:
 
     std::shared_ptr<audio::VirtualAudio> m_audio = std::make_shared<audio::VirtualAudio>();
     std::shared_ptr<MciEngine> m_previous;
-    TempFolder m_dir;
+    ScratchFolder m_dir;
     std::string m_sound;
 };
 

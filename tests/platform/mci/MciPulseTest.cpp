@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(PollUntil([&] { return Position("snd") >= ms; }, 10s));
     }
 
-    TempFolder m_dir;
+    ScratchFolder m_dir;
     std::string m_sound;
     std::shared_ptr<MciEngine> m_engine, m_previous;
     NoticeLog m_log;
@@ -364,7 +364,7 @@ TEST(OwnServer, LeavesNothingRunningEvenWhenTheServerIgnoresTheStop)
 
 TEST(VanishingServer, PlaybackFailsOnceAndTheServerIsFoundAgain)
 {
-    TempFolder dir;
+    ScratchFolder dir;
     OwnSoundServer server;
     if (!server.Start()) GTEST_SKIP() << "cannot start a sound server here";
     const std::string sound = dir / "long.wav";
@@ -410,7 +410,7 @@ TEST(LostServer, NoCallWaitsAndMetersAndPlayComeBackOnANewServer)
     OwnSoundServer server;
     if (!server.Start()) GTEST_SKIP() << "cannot start a sound server here";
     const ScopedServerAddress address(server.Address());
-    TempFolder dir;
+    ScratchFolder dir;
     const std::string sound = dir / "long.wav";
     WriteWave(sound, WAVE_FORMAT_PCM, 8000, 1, PcmBytes(Tone(440, 5000)));
     const std::string open = "open " + MciQuotePath(sound) + " alias snd";

@@ -2,12 +2,6 @@
 
 #include "core/SoundFiles.h"
 
-TempFolder::TempFolder() : m_path(test_support::MakeScratchFolder("pel-mci-")) {}
-
-TempFolder::~TempFolder() { test_support::RemoveScratchFolder(m_path); }
-
-std::vector<std::string> TempFolder::List() const { return test_support::SortedEntryNames(m_path); }
-
 namespace {
 
 void Le(Bytes& out, std::uint32_t v, int bytes)

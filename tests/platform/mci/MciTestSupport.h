@@ -1,6 +1,6 @@
 #pragma once
-// Fixtures shared by the MCI tests: a private folder, wave files of any
-// format, and a notice receiver that can be waited on.
+// Fixtures shared by the MCI tests: wave files of any format, and a notice
+// receiver that can be waited on.
 
 #include <chrono>
 #include <condition_variable>
@@ -15,22 +15,9 @@
 
 using test_support::Bytes;
 using test_support::ReadBytes;
+using test_support::ScratchFolder;
 using test_support::WriteBytes;
 using Samples = std::vector<std::int16_t>;
-
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-    std::vector<std::string> List() const;
-
-private:
-    std::string m_path;
-};
 
 // A wave file with its own format record: "fmt " (18 bytes) then "data".
 void WriteWave(const std::string& path, std::uint16_t tag, std::uint32_t rate,
