@@ -22,6 +22,7 @@
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 #include "tests/gui/ViewTestAccess.h"
+#include "tests/gui/WindowSessionTest.h"
 #include "tests/support/ScriptedLines.h"
 #include "tests/support/SoundServer.h"
 #include "view/PelorandView.h"
@@ -95,13 +96,12 @@ void Choose(CAudioSourceDlg& dialog, const wxString& entry)
 
 // ---- on the sound server ----------------------------------------------------
 
-class AudioSourceTest : public testing::Test {
+class AudioSourceTest : public gui::ServerWindowTest {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs the private sound server (tests/env/with-env.sh)";
-        gui::RemoveProfile();
-        m_serverState.emplace();
+        ServerWindowTest::SetUp();
+        if (IsSkipped()) return;
         // The inputs' line ids, as the mixer names them.
         CMixer mixer;
         ASSERT_TRUE(mixer.Open(0, nullptr));
@@ -116,27 +116,9 @@ protected:
         ASSERT_TRUE(mixer.GetLineControl(lineIds.at("Line In"), MIXERCONTROL_CONTROLTYPE_VOLUME, &lineVolume));
         ASSERT_TRUE(mixer.GetLineControl(lineIds.at("Line In"), MIXERCONTROL_CONTROLTYPE_PEAKMETER, &linePeak));
     }
-    void TearDown() override
-    {
-        if (session.IsRunning()) session.Stop();
-        m_serverState.reset();
-    }
 
-    void Start()
-    {
-        ASSERT_TRUE(session.Start());
-        session.prompts.Clear();
-        view = session.View();
-        ASSERT_NE(view, nullptr);
-    }
-
-    AppSession& session = AppSession::Get();
     std::map<std::string, DWORD> lineIds;
     MIXERCONTROLA lineVolume{}, linePeak{};
-    CPelorandView* view = nullptr;
-
-private:
-    std::optional<ServerState> m_serverState;
 };
 
 TEST_F(AudioSourceTest, TheDialogListsTheInputsAndPreselectsTheStoredLine)
@@ -308,24 +290,11 @@ void BuildDevice(ScriptedMixer& script, std::optional<std::vector<MixerListItem>
     if (items) script.SetValues(kSelector, std::vector<DWORD>(items->size(), 0));
 }
 
-class ScriptedAudioSourceTest : public testing::Test {
+class ScriptedAudioSourceTest : public gui::ScriptedWindowTest {
 protected:
-    void SetUp() override
-    {
-        gui::RemoveProfile();
-        factory.emplace(script.Factory());
-    }
-    void TearDown() override
-    {
-        if (session.IsRunning()) session.Stop();
-        factory.reset();
-    }
     void Start()
     {
-        ASSERT_TRUE(session.Start());
-        session.prompts.Clear();
-        view = session.View();
-        ASSERT_NE(view, nullptr);
+        ScriptedWindowTest::Start();
         script.ClearCalls();
     }
     bool Wrote() const
@@ -334,11 +303,6 @@ protected:
             if (call.rfind("set ", 0) == 0) return true;
         return false;
     }
-
-    AppSession& session = AppSession::Get();
-    ScriptedMixer script;
-    std::optional<ScopedMixerDeviceFactory> factory;
-    CPelorandView* view = nullptr;
 };
 
 TEST_F(ScriptedAudioSourceTest, WithoutInputsOkIsDisabledAndCancelCloses)

@@ -16,6 +16,7 @@
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 #include "tests/gui/ViewTestAccess.h"
+#include "tests/gui/WindowSessionTest.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedLines.h"
 #include "tests/support/SoundServer.h"
@@ -34,28 +35,8 @@ void Activate(CMainFrame* frame, bool active)
     frame->ProcessWindowEvent(event);
 }
 
-class LevelControlsTest : public testing::Test {
+class LevelControlsTest : public gui::ServerWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs the private sound server (tests/env/with-env.sh)";
-        gui::RemoveProfile();
-        state.emplace();
-    }
-    void TearDown() override
-    {
-        if (session.IsRunning()) session.Stop();
-        state.reset();
-    }
-
-    void Start()
-    {
-        ASSERT_TRUE(session.Start());
-        session.prompts.Clear();
-        view = session.View();
-        ASSERT_NE(view, nullptr);
-    }
-
     // The view's own mixer value of a control.
     DWORD Value(DWORD control)
     {
@@ -63,10 +44,6 @@ protected:
         EXPECT_TRUE(ViewTestAccess::Mixer(*view).GetControlValue(control, &value));
         return value;
     }
-
-    AppSession& session = AppSession::Get();
-    std::optional<ServerState> state;
-    CPelorandView* view = nullptr;
 };
 
 TEST_F(LevelControlsTest, WithoutAStoredSourceTheDefaultInputIsFollowedAndTheLabelsNameTheLines)
@@ -223,18 +200,8 @@ bool Called(const ScriptedMixer& script, const std::string& call)
     return false;
 }
 
-class ScriptedLevelsTest : public testing::Test {
+class ScriptedLevelsTest : public gui::ScriptedWindowTest {
 protected:
-    void SetUp() override
-    {
-        gui::RemoveProfile();
-        factory.emplace(script.Factory());
-    }
-    void TearDown() override
-    {
-        if (session.IsRunning()) session.Stop();
-        factory.reset();
-    }
     void Start(int storedLine = -1)
     {
         if (storedLine != -1) {
@@ -242,16 +209,8 @@ protected:
             WriteProfileInt(PROFILE_SRC_LINE, storedLine);
             CloseProfileStore();
         }
-        ASSERT_TRUE(session.Start());
-        session.prompts.Clear();
-        view = session.View();
-        ASSERT_NE(view, nullptr);
+        ScriptedWindowTest::Start();
     }
-
-    AppSession& session = AppSession::Get();
-    ScriptedMixer script;
-    std::optional<ScopedMixerDeviceFactory> factory;
-    CPelorandView* view = nullptr;
 };
 
 TEST_F(ScriptedLevelsTest, PeakValuesShowAsTheirMagnitude)
