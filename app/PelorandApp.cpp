@@ -324,7 +324,7 @@ void CPelorandApp::EndBySignal(int signo)
     // A recording that does not stop within a few seconds does not hold the
     // end up for ever.
     static const auto first = std::chrono::steady_clock::now();
-    if (doc && doc->m_bRecording && std::chrono::steady_clock::now() - first < std::chrono::seconds(5)) {
+    if (doc && doc->IsRecording() && std::chrono::steady_clock::now() - first < std::chrono::seconds(5)) {
         // The recording's own loop saves and adopts what was recorded once
         // it is stopped; the end follows when it has.
         if (CPelorandView* view = GetView()) {

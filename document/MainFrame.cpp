@@ -367,7 +367,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     CPelorandDoc* doc = GetActiveDocument();
     // The recording's own loop still runs on the stack and needs the window
     // and the document: even a close that cannot be refused is ignored.
-    if (doc && doc->m_bRecording) {
+    if (doc && doc->IsRecording()) {
         if (event.CanVeto()) event.Veto();
         return;
     }
@@ -390,7 +390,7 @@ void CMainFrame::OnQueryEndSession(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    if (doc && doc->m_bRecording) {
+    if (doc && doc->IsRecording()) {
         AppMessageBox(kMsgStopRecordingFirst, wxOK);
         event.Veto();
     }
@@ -428,7 +428,7 @@ void CMainFrame::OnUpdateNoHandler(wxUpdateUIEvent& event) { event.Enable(false)
 bool CMainFrame::IsRecording() const
 {
     const CPelorandDoc* doc = GetActiveDocument();
-    return doc && doc->m_bRecording;
+    return doc && doc->IsRecording();
 }
 
 // While a recording runs, files are neither opened from the list nor

@@ -131,9 +131,12 @@ public:
     // opening it: the document is new and modified, and has no file yet.
     bool OpenedAsCopy() const { return m_bOpenedAsCopy; }
 
-    std::string m_strWorkFile;   // the working copy; empty when the own file is current
-    bool m_bRecording = false;   // a recording runs
-    WAVEFORMATEX m_wfx{};        // format of the current sound; tag 0: no sound
+    // The working copy; empty when the document's own file is current.
+    const std::string& GetWorkFile() const { return m_strWorkFile; }
+    // A recording runs (SetRecording).
+    bool IsRecording() const { return m_bRecording; }
+    // The format of the current sound; tag 0: no sound.
+    const WAVEFORMATEX& GetFormat() const { return m_wfx; }
 
 private:
     void UpdateCaption();
@@ -144,6 +147,9 @@ private:
     // unsaved sound.
     void KeepRecoverable();
 
+    std::string m_strWorkFile;
+    bool m_bRecording = false;
+    WAVEFORMATEX m_wfx{};
     EditHistory m_history;
     // The format pane's text and the format it was written for: asked at
     // every idle pass, written anew only when the format changes.

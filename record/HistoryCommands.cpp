@@ -41,7 +41,7 @@ void CHistoryCommands::OnUpdateEditRedo(wxUpdateUIEvent& event) { UpdateStep(eve
 void CHistoryCommands::StepHistory(bool redo)
 {
     CPelorandDoc* doc = m_view.GetDocument();
-    if (!doc || doc->m_bRecording || SoundBusy(m_view)) return;
+    if (!doc || doc->IsRecording() || SoundBusy(m_view)) return;
     if (!(redo ? doc->CanRedo() : doc->CanUndo())) return;
     std::string reply;
     m_view.SendMci("close all", reply);
@@ -56,6 +56,6 @@ void CHistoryCommands::UpdateStep(wxUpdateUIEvent& event, bool redo)
 {
     const CPelorandDoc* doc = m_view.GetDocument();
     const bool can = doc && (redo ? doc->CanRedo() : doc->CanUndo());
-    event.Enable(can && !doc->m_bRecording && !SoundBusy(m_view));
+    event.Enable(can && !doc->IsRecording() && !SoundBusy(m_view));
     event.SetText(UndoRedoLabel(redo, can ? (redo ? doc->GetRedoName() : doc->GetUndoName()) : std::string()));
 }

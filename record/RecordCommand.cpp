@@ -180,7 +180,7 @@ unsigned long CRecordCommand::RecordIntoFile(std::string source, std::string pos
     // to recover, so that a crash loses at most about a second of it.
     CPelorandDoc* doc = m_view.GetDocument();
     const auto fromMs = static_cast<std::uint64_t>(std::max(0L, std::atol(position.c_str())));
-    if (journal && doc && journal->Start("sndtemp", source, target, doc->m_wfx.wFormatTag, fromMs))
+    if (journal && doc && journal->Start("sndtemp", source, target, doc->GetFormat().wFormatTag, fromMs))
         doc->SetRecordingFile(target);
 
     // Each pass asks the device and lets the user interface run; Stop ends

@@ -293,7 +293,7 @@ void CPelorandView::ReloadSoundLength(bool rewind)
     ApplySoundLength(GetSoundLength(path), rewind);
     // While recording the waveform draws from the device; the file is the
     // sound before the recording. A sound with no history is a new one: whole.
-    if (m_waveform && !(doc && doc->m_bRecording)) {
+    if (m_waveform && !(doc && doc->IsRecording())) {
         m_waveform->ShowSound(path, !(doc && (doc->CanUndo() || doc->CanRedo())));
         m_waveform->SyncPosition();
     }

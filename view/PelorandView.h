@@ -68,8 +68,6 @@ public:
 
     // Runs after the window is first shown and after every New and Open.
     void OnInitialUpdate();
-    // The view's window goes away: devices and timers are released.
-    void OnDestroy();
 
     // The one channel for MCI command strings. `notify` is the view for
     // commands that carry "notify" and for "resume snd", else none.
@@ -80,6 +78,7 @@ public:
     std::uint32_t GetSoundLength(const std::string& path);
     // Lets the user interface run while a command waits.
     void PumpMessages();
+    static std::string GetMciErrorText(unsigned long error);
 
     // Commands the view does not handle itself go on to `handler`, which
     // the view owns from here on (handlers are asked in the order given).
@@ -100,10 +99,9 @@ public:
     // The sound is no longer the measured one (a recording the document has
     // not adopted yet); the slider is left as it is.
     void ForgetLength() { m_nLength = 0; }
-    // The new length of the sound: the position slider spans it and is
-    // enabled when there is something to play; `rewind` puts its thumb at 0.
-    void ApplySoundLength(std::uint32_t length, bool rewind);
-    // The same with the length of the document's working file.
+    // The length of the document's working file: the position slider spans
+    // it and is enabled when there is something to play; `rewind` puts its
+    // thumb at 0.
     void ReloadSoundLength(bool rewind);
     // The slider's position, in milliseconds: where Play, Record and the
     // cuts start from.
@@ -114,21 +112,50 @@ public:
     void SetOpenDevice(std::uint32_t deviceId) { m_nDeviceID = deviceId; }
     bool IsAutoRewind() const { return m_bAutoRewind; }
 
-    // Timers, keeping m_nPlayTimer / m_nMeterTimer at their ids while running.
+    // Timer 1, keeping m_nPlayTimer at its id while it runs: the position
+    // poll of playing and recording; a recording runs until it stops.
     void StartPlayTimer();
     void KillPlayTimer();
-    void StartMeterTimer();
-    void KillMeterTimer();
     bool IsPlayTimerRunning() const { return m_nPlayTimer != 0; }
+    // Sound > Stop, as the command does it (the end of the program stops a
+    // recording this way).
+    void OnSoundStop(wxCommandEvent& event);
 
     // Status panes of the main frame by id (ID_INDICATOR_...).
     wxString GetPaneText(int paneId) const;
     void SetPaneText(int paneId, const wxString& text);
 
+    // The waveform above the slider (view/PositionDisplay.cpp).
+    CWaveformView* GetWaveform() const { return m_waveform; }
+
+    // Level controls (view/LevelControls.cpp). The meters read live levels
+    // only while the main window is active or a recording runs; the
+    // recording calls this when it starts and ends.
+    void SetRecordingMeters(bool recording);
+    // The mixer the level controls work on; the Audio Source dialog borrows it.
+    CMixer& GetMixer() { return m_mixer; }
+    // The recording source's line; NO_MIXER_ID when there is none.
+    DWORD GetSourceLine() const { return m_nSrcLine; }
+    // The user chose `line` (named `name`) to record from: the recording
+    // column is bound to it and no longer follows the default input.
+    void UseChosenSource(DWORD line, const wxString& name);
+
+private:
+    // Tests look at the controls and the mixer bindings.
+    friend struct ViewTestAccess;
+
+    // The view's window goes away: devices and timers are released.
+    void OnDestroy();
+    // The new length of the sound: the position slider spans it and is
+    // enabled when there is something to play; `rewind` puts its thumb at 0.
+    void ApplySoundLength(std::uint32_t length, bool rewind);
+    // Timer 2, keeping m_nMeterTimer at its id while it runs.
+    void StartMeterTimer();
+    void KillMeterTimer();
+
     // Playback (view/Playback.cpp).
     void OnSoundPlay(wxCommandEvent& event);
     void OnSoundPause(wxCommandEvent& event);
-    void OnSoundStop(wxCommandEvent& event);
     void OnSoundRewind(wxCommandEvent& event);
     void OnSettingsAutoRewind(wxCommandEvent& event);
     void OnSoundPlayPause(wxCommandEvent& event);       // Space
@@ -138,7 +165,6 @@ public:
     void OnUpdateSoundRewind(wxUpdateUIEvent& event);
     void OnUpdateSettingsAutoRewind(wxUpdateUIEvent& event);
     void OnMciNotify(wxThreadEvent& event);
-    static std::string GetMciErrorText(unsigned long error);
 
     // Position, panes and drawing (view/PositionDisplay.cpp).
     void OnTimer(wxTimerEvent& event);
@@ -150,9 +176,6 @@ public:
     void SeekToPosition(int positionMs);
     // The position and length panes of a moving position are left to timer 1's tick.
     bool PanesWaitForTheTick(bool moving) const;
-
-    // The waveform above the slider (view/PositionDisplay.cpp).
-    CWaveformView* GetWaveform() const { return m_waveform; }
     void OnViewZoomIn(wxCommandEvent& event);
     void OnViewZoomOut(wxCommandEvent& event);
     void OnViewZoomFit(wxCommandEvent& event);
@@ -164,27 +187,13 @@ public:
     void OnVScroll(wxScrollEvent& event);
     void OnMixerControlChange(wxThreadEvent& event);
     void UpdatePeakMeters();                   // the tick of timer 2
-    // The meters read live levels only while the main window is active or a
-    // recording runs; the recording calls this when it starts and ends.
-    void SetRecordingMeters(bool recording);
     void UpdateMetering();
     void OnFrameActivate(wxActivateEvent& event);
-    // The mixer the level controls work on; the Audio Source dialog borrows it.
-    CMixer& GetMixer() { return m_mixer; }
-    // The recording source's line; NO_MIXER_ID when there is none.
-    DWORD GetSourceLine() const { return m_nSrcLine; }
-    // The user chose `line` (named `name`) to record from: the recording
-    // column is bound to it and no longer follows the default input.
-    void UseChosenSource(DWORD line, const wxString& name);
 
     // Printing commands.
     void OnFilePrint(wxCommandEvent& event);
     void OnFilePrintDirect(wxCommandEvent& event);
     void OnFilePrintPreview(wxCommandEvent& event);
-
-private:
-    // Tests look at the controls and the mixer bindings.
-    friend struct ViewTestAccess;
 
     // Sound-thread notices, re-posted to the UI thread.
     void OnMciNotify(unsigned flags, unsigned deviceId) override;

@@ -191,11 +191,11 @@ private:
             Enter(Phase::Stopping);
             return;
         case Phase::Stopping:
-            if (doc->m_bRecording && !TimedOut(60)) return;
+            if (doc->IsRecording() && !TimedOut(60)) return;
             if (Since(m_since) < m_idleSeconds) return;
             // Recorded over the middle: as long as before, in a new working copy.
             EndEdit("recording over the middle",
-                    !doc->m_bRecording && doc->GetWorkPath() != m_workBefore && view->GetLength() == m_length &&
+                    !doc->IsRecording() && doc->GetWorkPath() != m_workBefore && view->GetLength() == m_length &&
                         m_recordedTo > static_cast<long>(m_length / 2));
             m_deleteCommand = ID_SOUND_DELETE_BEFORE;
             Enter(Phase::PlayForDelete);

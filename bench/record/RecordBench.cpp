@@ -123,7 +123,7 @@ private:
             Post(ID_SOUND_STOP);
             return;
         case Phase::Stopping:
-            if (doc && doc->m_bRecording) return;
+            if (doc && doc->IsRecording()) return;
             // The recorded sound is played for comparison: the same window
             // with the position moving, but no recording loop.
             m_phase = Phase::Playing;

@@ -84,7 +84,7 @@ TEST_F(StartupTest, AnotherSoundFileOnTheCommandLineOpensAsATelephoneCopy)
     EXPECT_EQ(session.prompts.messages.size(), 1u);
     EXPECT_EQ(session.Doc()->GetPathName(), "");
     EXPECT_TRUE(session.Doc()->IsModified());
-    EXPECT_EQ(session.Doc()->m_wfx.nChannels, 1);
+    EXPECT_EQ(session.Doc()->GetFormat().nChannels, 1);
     EXPECT_EQ(session.Frame()->GetTitle(), "stereo (telephone).wav - Pelorand");
 }
 
@@ -101,8 +101,8 @@ TEST_F(StartupTest, ARawFileByNameRunsTheImportRoadInTheWindow)
     EXPECT_TRUE(session.prompts.messages.empty());
     EXPECT_TRUE(session.Doc()->GetPathName().empty());
     EXPECT_TRUE(session.Doc()->IsModified());
-    EXPECT_EQ(session.Doc()->m_wfx.wFormatTag, WAVE_FORMAT_ALAW);
-    const std::string work = session.Doc()->m_strWorkFile;
+    EXPECT_EQ(session.Doc()->GetFormat().wFormatTag, WAVE_FORMAT_ALAW);
+    const std::string work = session.Doc()->GetWorkFile();
     ASSERT_FALSE(work.empty());
     EXPECT_EQ(gui::ReadBytes(work), gui::ReadBytes(expected));
     EXPECT_TRUE(fs::exists(alw));
@@ -115,7 +115,7 @@ TEST_F(StartupTest, ARawFileByNameRunsTheImportRoadInTheWindow)
     wxDropFilesEvent event(wxEVT_DROP_FILES, 1, names);
     session.Frame()->ProcessWindowEvent(event);
     ASSERT_EQ(session.prompts.messages.size(), 1u);   // the save question only
-    EXPECT_EQ(session.Doc()->m_wfx.wFormatTag, WAVE_FORMAT_MULAW);
+    EXPECT_EQ(session.Doc()->GetFormat().wFormatTag, WAVE_FORMAT_MULAW);
     EXPECT_TRUE(session.Doc()->GetPathName().empty());
     session.Stop();
 

@@ -77,10 +77,10 @@ TEST_F(DocumentTest, StatesTheirFilesAndTheCommandsTheyEnable)
         session.Stop();
         ASSERT_TRUE(session.Start());
         row.reach();
-        EXPECT_EQ(!Doc().m_strWorkFile.empty(), row.hasWorkCopy);
+        EXPECT_EQ(!Doc().GetWorkFile().empty(), row.hasWorkCopy);
         EXPECT_EQ(!Doc().GetPathName().empty(), row.hasPath);
-        EXPECT_EQ(Doc().GetWorkPath(), row.hasWorkCopy ? Doc().m_strWorkFile : Doc().GetPathName());
-        EXPECT_EQ(Doc().m_wfx.wFormatTag, row.tag);
+        EXPECT_EQ(Doc().GetWorkPath(), row.hasWorkCopy ? Doc().GetWorkFile() : Doc().GetPathName());
+        EXPECT_EQ(Doc().GetFormat().wFormatTag, row.tag);
         EXPECT_EQ(Doc().IsModified(), row.modified);
         EXPECT_EQ(session.Frame()->GetTitle(), row.caption);
 
@@ -117,15 +117,15 @@ TEST_F(DocumentTest, OpenAcceptsG711FilesOfAnyShapeAndRejectsOtherPcm)
         session.prompts.messageAnswers.push_back(wxNO);   // drop the unsaved edits
         if (!c.accepted) session.prompts.messageAnswers.push_back(wxNO);   // and no telephone copy
         const std::string pathBefore = Doc().GetPathName();
-        const std::string workBefore = Doc().m_strWorkFile;
-        const auto formatBefore = Doc().m_wfx;
+        const std::string workBefore = Doc().GetWorkFile();
+        const auto formatBefore = Doc().GetFormat();
         const bool modifiedBefore = Doc().IsModified();
         OpenThroughDialog(file);
         if (c.accepted) {
             EXPECT_EQ(Doc().GetPathName(), file.string());
-            EXPECT_EQ(Doc().m_wfx.wFormatTag, c.tag);
-            EXPECT_EQ(Doc().m_wfx.nChannels, c.channels);
-            EXPECT_TRUE(Doc().m_strWorkFile.empty());
+            EXPECT_EQ(Doc().GetFormat().wFormatTag, c.tag);
+            EXPECT_EQ(Doc().GetFormat().nChannels, c.channels);
+            EXPECT_TRUE(Doc().GetWorkFile().empty());
             EXPECT_FALSE(Doc().IsModified());
             if (!workBefore.empty()) {
                 EXPECT_FALSE(fs::exists(workBefore)) << "working copy left behind";
@@ -135,8 +135,8 @@ TEST_F(DocumentTest, OpenAcceptsG711FilesOfAnyShapeAndRejectsOtherPcm)
             EXPECT_EQ(session.prompts.messages.back().text, kMsgCannotHandleFormat);
             EXPECT_TRUE(session.prompts.messages.back().style & wxICON_ERROR);
             EXPECT_EQ(Doc().GetPathName(), pathBefore);
-            EXPECT_EQ(Doc().m_strWorkFile, workBefore);
-            EXPECT_EQ(Doc().m_wfx, formatBefore);
+            EXPECT_EQ(Doc().GetWorkFile(), workBefore);
+            EXPECT_EQ(Doc().GetFormat(), formatBefore);
             EXPECT_EQ(Doc().IsModified(), modifiedBefore);
         }
     }
@@ -155,17 +155,17 @@ TEST_F(DocumentTest, TheFileIsChosenBeforeTheSaveQuestionAndCancelKeepsEverythin
     OpenThroughDialog(second);
     EXPECT_EQ(session.prompts.order, (std::vector<std::string>{"file", "message"}));
     EXPECT_EQ(Doc().GetPathName(), first.string());
-    EXPECT_EQ(Doc().m_strWorkFile, workCopy);
+    EXPECT_EQ(Doc().GetWorkFile(), workCopy);
     EXPECT_TRUE(Doc().IsModified());
 
     // New: Cancel keeps the edits; No drops them and deletes the working copy.
     session.prompts.messageAnswers.push_back(wxCANCEL);
     session.Command(ID_FILE_NEW);
-    EXPECT_EQ(Doc().m_strWorkFile, workCopy);
+    EXPECT_EQ(Doc().GetWorkFile(), workCopy);
     session.prompts.messageAnswers.push_back(wxNO);
     session.Command(ID_FILE_NEW);
     EXPECT_TRUE(Doc().GetWorkPath().empty());
-    EXPECT_EQ(Doc().m_wfx.wFormatTag, 0);
+    EXPECT_EQ(Doc().GetFormat().wFormatTag, 0);
     EXPECT_FALSE(Doc().IsModified());
     EXPECT_FALSE(fs::exists(workCopy));
     EXPECT_EQ(session.Frame()->GetTitle(), "Sound - Pelorand");
@@ -212,7 +212,7 @@ TEST_F(DocumentTest, SaveAsMovesTheWorkingCopyOrCopiesTheOwnFile)
     session.Command(ID_FILE_SAVE_AS);
     EXPECT_FALSE(fs::exists(workCopy));
     EXPECT_EQ(gui::ReadBytes(moved), editedBytes);
-    EXPECT_TRUE(Doc().m_strWorkFile.empty());
+    EXPECT_TRUE(Doc().GetWorkFile().empty());
     EXPECT_FALSE(Doc().IsModified());
     EXPECT_EQ(Doc().GetPathName(), moved.string());
     EXPECT_EQ(wxGetApp().GetRecentFiles()[0], wxString::FromUTF8(moved.string()));
@@ -241,7 +241,7 @@ TEST_F(DocumentTest, ASavedWorkingCopyGetsTheUsersPermissions)
     Edit();
     session.prompts.fileAnswers.push_back(wxString::FromUTF8(shared.string()));
     session.Command(ID_FILE_SAVE_AS);
-    EXPECT_TRUE(Doc().m_strWorkFile.empty());
+    EXPECT_TRUE(Doc().GetWorkFile().empty());
     EXPECT_EQ(modeOf(shared), 0664u);
 
     ::umask(oldMask);
@@ -278,7 +278,7 @@ TEST_F(DocumentTest, SaveFailuresShowTheirMessageAndKeepTheEdits)
         session.Command(ID_FILE_SAVE_AS);
         EXPECT_EQ(MessageTexts(), std::vector<wxString>{c.message});
         EXPECT_TRUE(session.prompts.messages[0].style & wxICON_EXCLAMATION);
-        EXPECT_EQ(Doc().m_strWorkFile, workCopy);
+        EXPECT_EQ(Doc().GetWorkFile(), workCopy);
         EXPECT_EQ(gui::ReadBytes(workCopy), workBytes);
         EXPECT_TRUE(Doc().IsModified());
         EXPECT_TRUE(Doc().GetPathName().empty());
@@ -319,7 +319,7 @@ TEST_F(DocumentTest, AFailedSaveAcrossFileSystemsKeepsTheUsersFile)
     }
     EXPECT_EQ(MessageTexts(), std::vector<wxString>{wxString::Format(kMsgSaveMoveFailed, expectedError)});
     EXPECT_EQ(gui::ReadBytes(own), ownBytes);
-    EXPECT_EQ(Doc().m_strWorkFile, workCopy);
+    EXPECT_EQ(Doc().GetWorkFile(), workCopy);
     EXPECT_EQ(gui::ReadBytes(workCopy), workBytes);
     EXPECT_TRUE(Doc().IsModified());
     EXPECT_EQ(test_support::SortedEntryNames(place), before);
@@ -374,14 +374,14 @@ TEST_F(DocumentTest, SetWorkFileRules)
     const fs::path rejected = gui::WriteToneWave(gui::TempFolder() / "stereo.wav", 0.5, 1, 8000, 2);
     Doc().SetWorkFile(rejected.string());
     EXPECT_FALSE(fs::exists(first));
-    EXPECT_EQ(Doc().m_strWorkFile, rejected.string());
-    EXPECT_EQ(Doc().m_wfx.wFormatTag, 0);
+    EXPECT_EQ(Doc().GetWorkFile(), rejected.string());
+    EXPECT_EQ(Doc().GetFormat().wFormatTag, 0);
     EXPECT_FALSE(session.IsEnabled(ID_FILE_SAVE));
     // An empty path zeroes the format and deletes nothing.
     const std::string second = Edit(0.5);
     Doc().SetWorkFile("");
     EXPECT_TRUE(fs::exists(second));
-    EXPECT_EQ(Doc().m_wfx.wFormatTag, 0);
+    EXPECT_EQ(Doc().GetFormat().wFormatTag, 0);
     EXPECT_TRUE(Doc().GetWorkPath().empty());
     fs::remove(second);
 }
@@ -420,6 +420,6 @@ TEST_F(DocumentTest, AFileThatCannotBeReadIsReportedAndChangesNothing)
         EXPECT_EQ(session.prompts.messages[0].text,
                   wxString::Format(kMsgCannotOpenFile, wxString::FromUTF8(c.path.string()), c.reason));
         EXPECT_EQ(Doc().GetPathName(), good.string());
-        EXPECT_EQ(Doc().m_wfx.wFormatTag, 1);
+        EXPECT_EQ(Doc().GetFormat().wFormatTag, 1);
     }
 }

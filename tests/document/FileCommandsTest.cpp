@@ -133,19 +133,19 @@ TEST_F(FileCommandsTest, ImportTakesTheLawFromTheExtensionAndMakesAnUnsavedSound
         session.prompts.Clear();
         Import(source);
 
-        EXPECT_EQ(Doc().m_wfx, DefaultFormat(c.law));
+        EXPECT_EQ(Doc().GetFormat(), DefaultFormat(c.law));
         EXPECT_TRUE(Doc().GetPathName().empty());
         EXPECT_EQ(Doc().GetTitle(), "Sound");
         EXPECT_EQ(session.Frame()->GetTitle(), "Sound - Pelorand");
         EXPECT_TRUE(Doc().IsModified());
-        const std::string work = Doc().m_strWorkFile;
+        const std::string work = Doc().GetWorkFile();
         ASSERT_FALSE(work.empty());
         EXPECT_EQ(fs::path(work).parent_path(), gui::TempFolder());
         // The working copy is the user's alone, whoever may read the source.
         EXPECT_EQ(fs::status(work).permissions() & fs::perms::all, fs::perms(0600));
         WAVEFORMATEX written;
         EXPECT_EQ(ReadWaveFormat(work, &written), c.law);
-        EXPECT_EQ(written, Doc().m_wfx);
+        EXPECT_EQ(written, Doc().GetFormat());
         const auto data = ReadWaveData(work);
         ASSERT_TRUE(data);
         EXPECT_EQ(std::string(data->bytes().begin(), data->bytes().end()), Reversed(raw));
@@ -177,10 +177,10 @@ TEST_F(FileCommandsTest, ImportOverUnsavedEditsAnsweredNoTakesTheWorkingCopysFil
 
     Import(source);
     EXPECT_EQ(session.prompts.order, (std::vector<std::string>{"message", "file"}));
-    EXPECT_EQ(Doc().m_strWorkFile, work);
+    EXPECT_EQ(Doc().GetWorkFile(), work);
     EXPECT_EQ(FilesIn(gui::TempFolder()), tempBefore);
     EXPECT_EQ(ReadWaveFormat(work), WAVE_FORMAT_MULAW);
-    EXPECT_EQ(Doc().m_wfx, DefaultFormat(WAVE_FORMAT_MULAW));
+    EXPECT_EQ(Doc().GetFormat(), DefaultFormat(WAVE_FORMAT_MULAW));
     EXPECT_TRUE(Doc().GetPathName().empty());
     EXPECT_EQ(Doc().GetTitle(), "Sound");
     EXPECT_TRUE(Doc().IsModified());
@@ -216,7 +216,7 @@ TEST_F(FileCommandsTest, ImportThatEndsEarlyChangesNothing)
         const std::string work = c.edited ? Edit() : std::string();
         const std::string workBytes = c.edited ? gui::ReadBytes(work) : std::string();
         const auto tempBefore = FilesIn(gui::TempFolder());
-        const auto format = Doc().m_wfx;
+        const auto format = Doc().GetFormat();
         session.prompts.Clear();
         for (int answer : c.answers) session.prompts.messageAnswers.push_back(answer);
         if (c.answers != std::vector<int>{wxCANCEL}) session.prompts.fileAnswers.push_back(c.file);
@@ -224,8 +224,8 @@ TEST_F(FileCommandsTest, ImportThatEndsEarlyChangesNothing)
         session.Command(ID_FILE_IMPORT);
         EXPECT_EQ(session.prompts.messages.size(), c.answers.size());   // only the question
         EXPECT_EQ(Doc().GetPathName(), wave.string());
-        EXPECT_EQ(Doc().m_strWorkFile, work);
-        EXPECT_EQ(Doc().m_wfx, format);
+        EXPECT_EQ(Doc().GetWorkFile(), work);
+        EXPECT_EQ(Doc().GetFormat(), format);
         EXPECT_EQ(Doc().IsModified(), c.edited);
         EXPECT_EQ(FilesIn(gui::TempFolder()), tempBefore);
         if (c.edited) {
@@ -239,7 +239,7 @@ TEST_F(FileCommandsTest, ExportProposesTheLawsNameAndWritesTheRawBytes)
     // An imported mu-law sound: "Sound.ulw", and the raw bytes come back.
     const std::string raw = RawPattern(3);
     Import(WriteFile(folder / "in.ulw", raw));
-    const std::string work = Doc().m_strWorkFile;
+    const std::string work = Doc().GetWorkFile();
     const fs::path out = folder / "out.ulw";
     session.prompts.Clear();
     session.prompts.fileAnswers.push_back(Path(out));
@@ -254,7 +254,7 @@ TEST_F(FileCommandsTest, ExportProposesTheLawsNameAndWritesTheRawBytes)
     EXPECT_TRUE(request.style & wxFD_OVERWRITE_PROMPT);
     EXPECT_EQ(gui::ReadBytes(out), raw);
     EXPECT_TRUE(session.prompts.messages.empty());
-    EXPECT_EQ(Doc().m_strWorkFile, work);   // the document does not change
+    EXPECT_EQ(Doc().GetWorkFile(), work);   // the document does not change
     EXPECT_TRUE(Doc().IsModified());
 
     // A-law wave files by name: the extension is replaced, the folder dropped,
@@ -342,12 +342,12 @@ TEST_F(FileCommandsTest, ConvertToEachFormatShowsItInThePane)
         }
         Convert(target);
         EXPECT_EQ(Pane(), step.pane);
-        if (work.empty()) work = Doc().m_strWorkFile;
-        EXPECT_EQ(Doc().m_strWorkFile, work);   // later conversions reuse the working copy
+        if (work.empty()) work = Doc().GetWorkFile();
+        EXPECT_EQ(Doc().GetWorkFile(), work);   // later conversions reuse the working copy
         EXPECT_EQ(fs::path(work).parent_path(), gui::TempFolder());
         WAVEFORMATEX written;
         EXPECT_EQ(ReadWaveFormat(work, &written), step.tag);
-        EXPECT_EQ(Doc().m_wfx, written);
+        EXPECT_EQ(Doc().GetFormat(), written);
         EXPECT_TRUE(Doc().IsModified());
         EXPECT_EQ(Doc().GetPathName(), mono.string());
         EXPECT_EQ(gui::ReadBytes(mono), monoBytes);   // never converted in place
@@ -372,12 +372,12 @@ TEST_F(FileCommandsTest, ConvertCancelledOrToTheSameFormatChangesNothing)
         session.prompts.Clear();
 
         session.Command(ID_FILE_CONVERT);   // the chooser is cancelled
-        Convert(Doc().m_wfx);               // the format the sound has
+        Convert(Doc().GetFormat());               // the format the sound has
         EXPECT_EQ(session.prompts.dialogTitles.size(), 2u);
         EXPECT_TRUE(session.prompts.messages.empty());
-        EXPECT_EQ(Doc().m_strWorkFile, work);
+        EXPECT_EQ(Doc().GetWorkFile(), work);
         EXPECT_EQ(Doc().IsModified(), edited);
-        EXPECT_EQ(Doc().m_wfx.wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(Doc().GetFormat().wFormatTag, WAVE_FORMAT_PCM);
         EXPECT_EQ(gui::ReadBytes(Doc().GetWorkPath()), bytes);
         EXPECT_EQ(FilesIn(gui::TempFolder()), tempBefore);
     }

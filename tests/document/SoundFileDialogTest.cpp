@@ -246,7 +246,7 @@ TEST_F(SoundFileDialogTest, TheChosenFilesFolderMustExist)
     EXPECT_EQ(session.prompts.messages[0].text, wxString::Format(kMsgFolderMissing, Path(missing.parent_path())));
     EXPECT_EQ(session.prompts.fileRequests[1].fileName, "x.alw");
     EXPECT_EQ(Value("ImportFile"), "1," + Path(folder));
-    EXPECT_EQ(Doc().m_wfx.wFormatTag, 6);
+    EXPECT_EQ(Doc().GetFormat().wFormatTag, 6);
 }
 
 // The real dialog of each command lists files by its filters in any letter

@@ -126,7 +126,7 @@ TEST_F(SpeechLevelCommandTest, ShowsTheFiguresAndNormalizesInTheSoundsOwnCodingU
     const std::string normalized = Sound();
     EXPECT_TRUE(Doc().IsModified());
     EXPECT_EQ(ReadWaveFormat(Doc().GetWorkPath()), WAVE_FORMAT_ALAW);
-    EXPECT_EQ(Doc().m_wfx.wFormatTag, WAVE_FORMAT_ALAW);
+    EXPECT_EQ(Doc().GetFormat().wFormatTag, WAVE_FORMAT_ALAW);
     EXPECT_NEAR(Measured().activeLevel, -26.0, 0.1);
     EXPECT_EQ(normalized.size(), opened.size());
     EXPECT_EQ(gui::ReadBytes(user), opened);

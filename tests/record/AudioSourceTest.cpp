@@ -226,7 +226,7 @@ TEST_F(AudioSourceTest, RecordTakesTheChosenInputWhateverTheDesktopsDefaultInput
         EXPECT_TRUE(session.WaitFor([&] { return ViewTestAccess::InName(*view)->GetLabelText() == row.label; }, 3s));
 
         RecordFor(session, 1500);
-        const Wave wave = ReadWave(session.Doc()->m_strWorkFile);
+        const Wave wave = ReadWave(session.Doc()->GetWorkFile());
         EXPECT_GE(wave.LengthMs(), 1500);
         EXPECT_GE(ShareDominatedBy(wave.samples, 300, 1400, row.heardHz, row.otherHz), 0.8);
         EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), row.label);

@@ -48,9 +48,9 @@ TEST_F(DeletingTest, CutsAtThePausedPositionIntoAWorkingCopy)
 
         EXPECT_TRUE(session.prompts.messages.empty());
         EXPECT_EQ(gui::ReadBytes(user), userBytes) << "the user's file is only written by Save";
-        ASSERT_FALSE(Doc().m_strWorkFile.empty());
-        EXPECT_EQ(fs::path(Doc().m_strWorkFile).parent_path(), gui::TempFolder());
-        const Wave wave = ReadWave(Doc().m_strWorkFile);
+        ASSERT_FALSE(Doc().GetWorkFile().empty());
+        EXPECT_EQ(fs::path(Doc().GetWorkFile()).parent_path(), gui::TempFolder());
+        const Wave wave = ReadWave(Doc().GetWorkFile());
         EXPECT_EQ(wave.format.wFormatTag, WAVE_FORMAT_PCM);
         const auto expected = row.keepsTheEnd ? Stretch(old.bytes, paused, 6000, kBytesPerMs)
                                               : Stretch(old.bytes, 0, paused, kBytesPerMs);
@@ -60,7 +60,7 @@ TEST_F(DeletingTest, CutsAtThePausedPositionIntoAWorkingCopy)
         EXPECT_EQ(ViewTestAccess::PositionSlider(View())->GetMax(), length);
         EXPECT_EQ(ViewTestAccess::PositionSlider(View())->GetValue(), 0);
         EXPECT_TRUE(Doc().IsModified());
-        EXPECT_EQ(Doc().m_wfx.wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(Doc().GetFormat().wFormatTag, WAVE_FORMAT_PCM);
         EXPECT_EQ(View().GetOpenDevice(), 0u);
         EXPECT_EQ(Ask("status snd mode"), "") << "playback is closed";
         Doc().Modify(false);   // the next open asks no question
@@ -75,7 +75,7 @@ TEST_F(DeletingTest, ASecondCutWorksOnTheFirstsWorkingCopyAndSaveKeepsTheRest)
 
     PlayAndPauseAfter(session, 1500);
     session.Command(ID_SOUND_DELETE_BEFORE);
-    const std::string first = Doc().m_strWorkFile;
+    const std::string first = Doc().GetWorkFile();
     ASSERT_FALSE(first.empty());
     const Wave firstWave = ReadWave(first);
     const int firstLength = static_cast<int>(View().GetLength());
@@ -84,7 +84,7 @@ TEST_F(DeletingTest, ASecondCutWorksOnTheFirstsWorkingCopyAndSaveKeepsTheRest)
     ASSERT_LT(paused, firstLength);
     session.Command(ID_SOUND_DELETE_AFTER);
 
-    const std::string second = Doc().m_strWorkFile;
+    const std::string second = Doc().GetWorkFile();
     ASSERT_FALSE(second.empty());
     EXPECT_NE(second, first);
     EXPECT_TRUE(fs::exists(first)) << "the first working copy stays for Undo";
@@ -114,7 +114,7 @@ TEST_F(DeletingTest, AFailingCutShowsTheDevicesErrorAndChangesNothing)
     ASSERT_EQ(session.prompts.messages.size(), 1u);
     EXPECT_EQ(session.prompts.messages[0].text, kMsgCannotDelete + CPelorandView::GetMciErrorText(openError));
     EXPECT_TRUE(session.prompts.messages[0].style & wxICON_ERROR);
-    EXPECT_TRUE(Doc().m_strWorkFile.empty());
+    EXPECT_TRUE(Doc().GetWorkFile().empty());
     EXPECT_EQ(Doc().GetWorkPath(), user.string());
     EXPECT_FALSE(Doc().IsModified());
     EXPECT_EQ(View().GetLength(), 3000u);

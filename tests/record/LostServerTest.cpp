@@ -165,14 +165,14 @@ TEST_F(LostServerTest, KilledIdlePlayingOrRecordingTheWindowGoesOnAndEverythingC
             ASSERT_EQ(session.prompts.messages.size(), 1u);
             EXPECT_EQ(session.prompts.messages[0].text, kMsgRecordingBrokeOff);
             session.prompts.Clear();
-            EXPECT_FALSE(Doc().m_bRecording);
+            EXPECT_FALSE(Doc().IsRecording());
             EXPECT_TRUE(Doc().IsModified()) << "nothing recorded is lost silently";
-            const Wave wave = ReadWave(Doc().m_strWorkFile);
+            const Wave wave = ReadWave(Doc().GetWorkFile());
             EXPECT_GE(wave.LengthMs(), 1000);
             EXPECT_EQ(static_cast<int>(View().GetLength()), wave.LengthMs());
             EXPECT_GE(ShareDominatedBy(wave.samples, 300, 900, kFedToneHz, kOldToneHz), 0.8);
             ASSERT_EQ(TempFiles().size(), 1u) << "only the working copy";
-            EXPECT_EQ(TempFiles()[0], fs::path(Doc().m_strWorkFile));
+            EXPECT_EQ(TempFiles()[0], fs::path(Doc().GetWorkFile()));
         } else {
             if (row.activity == Activity::Playing) {
                 session.Command(ID_SOUND_PLAY);

@@ -65,25 +65,25 @@ TEST_F(RecordingTest, IntoANewDocumentGivesAModifiedPcmWorkingCopy)
                                Row{ID_SETTINGS_AUDIO_SOURCE, false}, Row{ID_FILE_SAVE, false},
                                Row{ID_FILE_OPEN, false}})
             EXPECT_EQ(session.IsEnabled(row.id), row.enabled) << row.id;
-        EXPECT_TRUE(Doc().m_bRecording);
+        EXPECT_TRUE(Doc().IsRecording());
         EXPECT_TRUE(ViewTestAccess::RecordingMeters(View())) << "the input is metered while recording";
         session.Frame()->Close();
     });
     feed.Stop();
 
     ASSERT_NE(session.Frame(), nullptr) << "the window closed during the recording";
-    EXPECT_FALSE(Doc().m_bRecording);
+    EXPECT_FALSE(Doc().IsRecording());
     EXPECT_FALSE(ViewTestAccess::RecordingMeters(View()));
     EXPECT_FALSE(ViewTestAccess::PlayTimerRunning(View()));
     EXPECT_EQ(View().GetOpenDevice(), 0u);
-    ASSERT_FALSE(Doc().m_strWorkFile.empty());
-    EXPECT_EQ(fs::path(Doc().m_strWorkFile).parent_path(), gui::TempFolder());
+    ASSERT_FALSE(Doc().GetWorkFile().empty());
+    EXPECT_EQ(fs::path(Doc().GetWorkFile()).parent_path(), gui::TempFolder());
     EXPECT_TRUE(Doc().GetPathName().empty());
     EXPECT_TRUE(Doc().IsModified());
     EXPECT_EQ(Doc().GetTitle(), title);
     EXPECT_EQ(session.Frame()->GetTitle(), caption);
 
-    const Wave wave = ReadWave(Doc().m_strWorkFile);
+    const Wave wave = ReadWave(Doc().GetWorkFile());
     EXPECT_EQ(wave.format.wFormatTag, WAVE_FORMAT_PCM);
     EXPECT_EQ(wave.format.nChannels, 1);
     EXPECT_EQ(wave.format.nSamplesPerSec, 8000u);
@@ -116,10 +116,10 @@ TEST_F(RecordingTest, OverTheStartOfASoundKeepsTheRestOfIt)
     feed.Stop();
 
     EXPECT_EQ(gui::ReadBytes(user), userBytes) << "the user's file is only written by Save";
-    ASSERT_FALSE(Doc().m_strWorkFile.empty());
+    ASSERT_FALSE(Doc().GetWorkFile().empty());
     EXPECT_TRUE(Doc().IsModified());
     EXPECT_EQ(Doc().GetTitle(), "ten seconds.wav");
-    const Wave wave = ReadWave(Doc().m_strWorkFile);
+    const Wave wave = ReadWave(Doc().GetWorkFile());
     EXPECT_EQ(wave.format.wFormatTag, WAVE_FORMAT_PCM);
     EXPECT_EQ(wave.samples.size(), old.samples.size()) << "a recording inside the sound keeps its length";
     EXPECT_EQ(View().GetLength(), 10000u);
@@ -149,9 +149,9 @@ TEST_F(RecordingTest, AtTheEndLengthensTheSoundInItsOwnCoding)
         RecordFor(session, 1500);
         feed.Stop();
 
-        const Wave wave = ReadWave(Doc().m_strWorkFile);
+        const Wave wave = ReadWave(Doc().GetWorkFile());
         EXPECT_EQ(wave.format.wFormatTag, row.tag);
-        EXPECT_EQ(Doc().m_wfx.wFormatTag, row.tag);
+        EXPECT_EQ(Doc().GetFormat().wFormatTag, row.tag);
         EXPECT_GE(wave.LengthMs(), 3500);
         EXPECT_EQ(static_cast<int>(View().GetLength()), wave.LengthMs());
         EXPECT_EQ(ViewTestAccess::PositionSlider(View())->GetMax(), wave.LengthMs());
@@ -177,7 +177,7 @@ TEST_F(RecordingTest, WhilePausedClosesPlaybackAndRecordsFromTheSlider)
     RecordFor(session, 1200, [] { EXPECT_EQ(Ask("status snd mode"), "") << "playback is closed"; });
     feed.Stop();
 
-    const Wave wave = ReadWave(Doc().m_strWorkFile);
+    const Wave wave = ReadWave(Doc().GetWorkFile());
     ASSERT_EQ(wave.samples.size(), old.samples.size());
     EXPECT_EQ(Stretch(wave.bytes, 0, slider, 16), Stretch(old.bytes, 0, slider, 16));
     EXPECT_GE(ShareDominatedBy(wave.samples, slider + 300, slider + 1100, kFedToneHz, kOldToneHz), 0.8);
@@ -207,7 +207,7 @@ TEST_F(RecordingTest, WithoutATemporaryNameNothingChanges)
         EXPECT_TRUE(session.prompts.messages[0].style & wxICON_ERROR);
         EXPECT_EQ(Doc().GetWorkPath(), workPath);
         EXPECT_FALSE(Doc().IsModified());
-        EXPECT_FALSE(Doc().m_bRecording);
+        EXPECT_FALSE(Doc().IsRecording());
         EXPECT_FALSE(ViewTestAccess::PlayTimerRunning(View()));
         EXPECT_TRUE(TempFiles().empty());
         EXPECT_TRUE(session.IsEnabled(ID_SOUND_RECORD));
@@ -227,9 +227,9 @@ TEST_F(RecordingTest, AFailingOpenShowsTheDevicesErrorAndLeavesNoTemporaryFile)
     EXPECT_EQ(session.prompts.messages[0].text, kMsgCannotRecord + CPelorandView::GetMciErrorText(openError));
     EXPECT_NE(CPelorandView::GetMciErrorText(openError), "");
     EXPECT_EQ(Doc().GetWorkPath(), user.string());
-    EXPECT_TRUE(Doc().m_strWorkFile.empty());
+    EXPECT_TRUE(Doc().GetWorkFile().empty());
     EXPECT_FALSE(Doc().IsModified());
-    EXPECT_FALSE(Doc().m_bRecording);
+    EXPECT_FALSE(Doc().IsRecording());
     EXPECT_EQ(View().GetOpenDevice(), 0u);
     EXPECT_FALSE(ViewTestAccess::PlayTimerRunning(View()));
     EXPECT_TRUE(TempFiles().empty()) << "the unused target is removed";

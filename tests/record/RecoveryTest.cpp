@@ -173,7 +173,7 @@ TEST_F(RecoveryTest, AnEditEndedBySignalOrKillIsOfferedAtTheNextStart)
         if (c.answer == wxYES) {
             EXPECT_TRUE(session.Doc()->IsModified());
             EXPECT_EQ(session.Doc()->GetPathName(), user.string());
-            EXPECT_EQ(session.Doc()->m_wfx.wFormatTag, WAVE_FORMAT_MULAW);
+            EXPECT_EQ(session.Doc()->GetFormat().wFormatTag, WAVE_FORMAT_MULAW);
             EXPECT_EQ(gui::ReadBytes(session.Doc()->GetWorkPath()), expected);
             // Saved, it is the user's file.
             ASSERT_TRUE(session.Doc()->Save());

@@ -86,7 +86,7 @@ TEST_F(UndoTest, StepsBackAndForthThroughCutsAndAConversionWithSaveBetween)
         session.Command(step.command);
         EXPECT_EQ(Sound(), *step.sound);
         EXPECT_EQ(Doc().IsModified(), step.modified);
-        EXPECT_EQ(Doc().m_wfx.wFormatTag, step.tag);
+        EXPECT_EQ(Doc().GetFormat().wFormatTag, step.tag);
         EXPECT_EQ(View().GetLength(), static_cast<std::uint32_t>(ReadWave(Doc().GetWorkPath()).LengthMs()));
         EXPECT_EQ(Label(ID_EDIT_UNDO), step.undoLabel);
         EXPECT_EQ(Label(ID_EDIT_REDO), step.redoLabel);
@@ -117,7 +117,7 @@ TEST_F(UndoTest, ARecordingIntoANewDocumentUndoesToNoSoundAndNothingStaysAfterTh
     EXPECT_EQ(session.State(ID_EDIT_UNDO).text, "&Undo Record\tCtrl+Z");
     session.Command(ID_EDIT_UNDO);
     EXPECT_TRUE(Doc().GetWorkPath().empty());
-    EXPECT_EQ(Doc().m_wfx.wFormatTag, 0);
+    EXPECT_EQ(Doc().GetFormat().wFormatTag, 0);
     EXPECT_FALSE(Doc().IsModified()) << "back to the new document";
     EXPECT_EQ(View().GetLength(), 0u);
     session.Command(ID_EDIT_REDO);
