@@ -1,19 +1,16 @@
 #include "app/FileOutcome.h"
 
+#include "app/QualityCheck.h"
 #include "core/SpeechLevelFiles.h"
-
-double FileOutcome::DurationSeconds() const
-{
-    // The measured sound is always the telephone rate's.
-    return level ? static_cast<double>(level->samples) / 8000.0 : 0.0;
-}
 
 std::string OutcomeText(const FileOutcome& outcome)
 {
-    std::string text = GetLevelErrorText(outcome.code);
-    if (!outcome.detail.empty())
-        text += " (" + outcome.detail + ")";
+    // A check that fails has broken limits, not a failed road.
+    std::string text = outcome.broken.empty() ? GetLevelErrorText(outcome.code) : kLimitsBroken;
+    std::string why = outcome.detail;
     for (const std::string& limit : outcome.broken)
-        text += "; " + limit;
+        why += (why.empty() ? "" : "; ") + limit;
+    if (!why.empty())
+        text += " (" + why + ")";
     return text;
 }

@@ -26,6 +26,7 @@ struct FileOutcome {
     int bits = 0;                        // 0 where the reader does not say
 
     // The sound measured: the result when one was written, else the source.
+    std::optional<double> durationSeconds;
     std::optional<SpeechLevel> level;
     std::optional<double> leadingSilenceMs;
     std::optional<double> trailingSilenceMs;
@@ -36,11 +37,8 @@ struct FileOutcome {
     // The limits of a quality check that the source breaks, one text each.
     std::vector<std::string> broken;
 
-    bool Failed() const { return code != 0 || !broken.empty(); }
-    // Seconds of sound measured (0 when nothing was measured).
-    double DurationSeconds() const;
+    bool Failed() const { return code != 0; }
 };
 
-// The road's result code as text for the report (the code's own message;
-// "Limits broken" style text of a failed check).
+// The result code's text, then in parentheses why, as the error lines say it.
 std::string OutcomeText(const FileOutcome& outcome);

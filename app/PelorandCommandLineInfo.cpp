@@ -1,6 +1,10 @@
 #include "app/PelorandCommandLineInfo.h"
 
 #include <algorithm>
+#include <cmath>
+#include <exception>
+#include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,6 +21,11 @@ constexpr const char* kUnknownSwitch = "unknown switch";
 constexpr const char* kNoFormatValue = "no format given (alaw, ulaw or pcm)";
 constexpr const char* kUnknownFormatValue = "unknown format (alaw, ulaw or pcm)";
 constexpr const char* kBadTrimMargin = "no margin in milliseconds (for example --trim=200)";
+constexpr const char* kNotANumber = "not a number";
+constexpr const char* kNotARange = "not a range LOW:HIGH of levels in dBov";
+constexpr const char* kNoValue = "no value given";
+constexpr const char* kNoJobs = "not a number of jobs (1 or more)";
+constexpr const char* kUnknownLaw = "unknown law (alaw or ulaw)";
 constexpr const char* kNoFileNamed =
     " names no file: the window opens, and files opened in it take that road";
 
@@ -33,6 +42,37 @@ std::string Trim(std::string_view text)
 bool IsWord(std::string_view param, std::string_view word)
 {
     return LowerCase(param) == word;
+}
+
+// A number as typed, with an optional unit after it ("-1", "-1.5 dB",
+// "300ms", "4.5s"); '.' is the decimal point whatever the locale.
+std::optional<double> ParseNumber(std::string_view text, std::initializer_list<std::string_view> units)
+{
+    std::string value = Trim(text);
+    const std::string lower = LowerCase(value);
+    for (std::string_view unit : units)
+        if (lower.size() > unit.size() && lower.ends_with(unit)) {
+            value = Trim(std::string_view(value).substr(0, value.size() - unit.size()));
+            break;
+        }
+    if (value.empty())
+        return std::nullopt;
+    std::size_t used = 0;
+    double number = 0;
+    try {
+        number = std::stod(value, &used);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (used != value.size() || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// The switch's name: what comes before its value.
+std::string SwitchName(const std::string& lowered)
+{
+    return lowered.substr(0, lowered.find_first_of(":="));
 }
 
 }  // namespace
@@ -82,8 +122,64 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
 
     const std::string p = LowerCase(Trim(param));
     const std::string key = p.substr(0, 4);
+    const std::string name = SwitchName(p);
+    // Values that name files keep the case they were typed in.
+    const std::string value = GetSwitchValue(param);
+    const auto fail = [&](const char* why) { m_errors.push_back("--" + name + ": " + why); };
+    const auto number = [&](std::optional<double>& into, std::initializer_list<std::string_view> units) {
+        into = ParseNumber(value, units);
+        if (!into)
+            fail(value.empty() ? kNoValue : kNotANumber);
+    };
     if (known) {
         return;
+    } else if (name == "out") {
+        m_strOutFolder = value;
+        if (value.empty())
+            fail(kNoValue);
+    } else if (name == "files-from") {
+        m_strFilesFrom = value;
+        if (value.empty())
+            fail(kNoValue);
+    } else if (name == "jobs") {
+        const auto jobs = ParseNumber(value, {});
+        if (!jobs || *jobs < 1 || *jobs > 4096 || *jobs != static_cast<int>(*jobs))
+            fail(kNoJobs);
+        else
+            m_nJobs = static_cast<int>(*jobs);
+    } else if (name == "update") {
+        m_bUpdate = true;
+    } else if (name == "report") {
+        m_strReport = value;
+        if (value.empty())
+            fail(kNoValue);
+    } else if (name == "law") {
+        const std::string law = LowerCase(value);
+        m_nLaw = law == "alaw" ? 6 : law == "ulaw" ? 7 : 0;
+        if (m_nLaw == 0)
+            fail(kUnknownLaw);
+    } else if (name == "check") {
+        m_bCheck = true;
+    } else if (name == "expect") {
+        const std::string coding = LowerCase(value);
+        m_nExpectTag = coding == "alaw" ? 6 : coding == "ulaw" ? 7 : coding == "pcm" ? 1 : 0;
+        if (m_nExpectTag == 0)
+            fail(kUnknownFormatValue);
+    } else if (name == "level-range") {
+        const auto colon = value.find(':');
+        m_levelLow = colon == std::string::npos ? std::nullopt : ParseNumber(value.substr(0, colon), {"dbov", "db"});
+        m_levelHigh = colon == std::string::npos ? std::nullopt : ParseNumber(value.substr(colon + 1), {"dbov", "db"});
+        if (!m_levelLow || !m_levelHigh || *m_levelLow > *m_levelHigh) {
+            m_levelLow.reset();
+            m_levelHigh.reset();
+            fail(kNotARange);
+        }
+    } else if (name == "peak-max") {
+        number(m_peakMax, {"dbov", "db"});
+    } else if (name == "silence-max") {
+        number(m_silenceMax, {"ms"});
+    } else if (name == "length-max") {
+        number(m_lengthMax, {"s"});
     } else if (key == "impo") {
         m_bImport = true;
         m_bExport = false;
@@ -121,7 +217,7 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
         m_bLevel = true;
     } else if (key == "form") {
         m_nFormatTag = 0;
-        const std::string value = GetSwitchValue(p);
+        const std::string value = LowerCase(GetSwitchValue(p));
         if (value == "alaw")
             m_nFormatTag = 6;
         else if (value == "ulaw")
@@ -149,7 +245,7 @@ std::vector<std::string> CPelorandCommandLineInfo::GetWarnings() const
     std::vector<std::string> lines;
     for (const auto& ignored : m_ignoredSwitches)
         lines.push_back("warning: ignored " + ignored.text + ": " + ignored.reason);
-    if (m_strFileName.empty() && HasConversionSwitch()) {
+    if (m_strFileName.empty() && m_strFilesFrom.empty() && HasConversionSwitch()) {
         const char* road = m_nFormatTag != 0                 ? "--format"
                            : m_nNormalize != NormalizeNone ? "--normalize"
                            : m_bTrim                       ? "--trim"
@@ -175,6 +271,8 @@ void CPelorandCommandLineInfo::ParseCommandLine(int argc, const char* const* arg
             params.emplace_back(arg, false);
         } else if (arg == "--") {
             switchesEnded = true;   // everything after it names a file
+        } else if (arg == "-") {
+            params.emplace_back(arg, false);   // standard input or output
         } else if (arg.starts_with('-')) {
             const auto start = std::min(arg.find_first_not_of('-'), arg.size());
             params.emplace_back(arg.substr(start), true);   // every leading '-' dropped

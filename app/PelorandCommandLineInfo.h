@@ -2,6 +2,7 @@
 // The parsed command line: the file to open or convert, the optional
 // target, and the conversion switches.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,27 @@ public:
     double m_dTrimMarginMs = 200;       // ... to this much before and after it
     std::vector<std::string> m_files;   // every non-switch parameter in order, trimmed
 
+    // Runs over many files.
+    std::string m_strOutFolder;         // "out": results go into this folder
+    std::string m_strFilesFrom;         // "files-from": the list of sources ("-": standard input)
+    int m_nJobs = 0;                    // "jobs": files converted at once; 0: one a core
+    bool m_bUpdate = false;             // "update": a source whose target is newer is skipped
+    std::string m_strReport;            // "report": one row a source, CSV or JSON Lines
+    int m_nLaw = 0;                     // "law": raw standard input or output of this law (6, 7)
+
+    // The quality check ("check"): nothing is converted, every source is
+    // checked against the limits given.
+    bool m_bCheck = false;
+    int m_nExpectTag = 0;               // "expect": 8000 Hz mono of this coding
+    std::optional<double> m_levelLow, m_levelHigh;   // "level-range=LO:HI", dBov
+    std::optional<double> m_peakMax;    // "peak-max", dBov
+    std::optional<double> m_silenceMax; // "silence-max", ms before and after the speech
+    std::optional<double> m_lengthMax;  // "length-max", seconds
+
+    // Values no run can go on without (a limit that is no number, a folder
+    // named as nothing), as "SWITCH: why"; the run stops before it starts.
+    std::vector<std::string> m_errors;
+
     // Switches that changed nothing (unknown, or a format without a known
     // value), as typed, each with the reason; the run goes on without them.
     struct IgnoredSwitch {
@@ -56,6 +78,13 @@ public:
     bool TakesConvertRoad() const
     {
         return m_nFormatTag != 0 || m_nNormalize != NormalizeNone || m_bTrim;
+    }
+    // The sources are many (or may be): a list, an output folder, or more
+    // names than SOURCE and TARGET. One folder as the only name is decided
+    // where the file system is asked.
+    bool NamesManySources() const
+    {
+        return !m_strFilesFrom.empty() || !m_strOutFolder.empty() || m_files.size() > 2;
     }
 
     static std::string GetSwitchValue(const std::string& param);

@@ -57,15 +57,15 @@ std::vector<Cell> Cells(const FileOutcome& o)
     cells.push_back(o.rate ? IntegerCell(o.rate) : Cell{});
     cells.push_back(o.channels ? IntegerCell(static_cast<std::uint64_t>(o.channels)) : Cell{});
     cells.push_back(o.bits ? IntegerCell(static_cast<std::uint64_t>(o.bits)) : Cell{});
+    cells.push_back(o.durationSeconds ? NumberCell(*o.durationSeconds, "%.3f") : Cell{});
     if (o.level) {
         const SpeechLevel& l = *o.level;
-        cells.push_back(NumberCell(o.DurationSeconds(), "%.3f"));
         cells.push_back(l.hasSpeech ? NumberCell(l.activeLevel) : Cell{});
         cells.push_back(NumberCell(100 * l.activity));
         cells.push_back(NumberCell(l.longTermLevel));
         cells.push_back(NumberCell(l.peak));
     } else {
-        cells.resize(cells.size() + 5);
+        cells.resize(cells.size() + 4);
     }
     cells.push_back(OptionalCell(o.leadingSilenceMs));
     cells.push_back(OptionalCell(o.trailingSilenceMs));

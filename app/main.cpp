@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/BatchRoads.h"
+#include "app/BatchRun.h"
 #include "app/GuiModule.h"
 #include "app/LevelReport.h"
 #include "app/ModuleFiles.h"
@@ -29,6 +30,7 @@ constexpr const char* kHelpNoWindowPart = "The window part cannot be loaded.";
 constexpr const char* kHelpNoDisplay = "The window cannot open a display.";
 constexpr const char* kWindowPackageMissing =
     "the window is in the package pelorand-gui: apt install pelorand-gui";
+constexpr const char* kSeeHelp = "nothing was done; see pelorand --help";
 
 std::string ProgramName(const char* argv0)
 {
@@ -40,6 +42,7 @@ void PrintUsage()
 {
     std::printf(
         "Usage: pelorand [SOURCE [TARGET]] [SWITCH]...\n"
+        "       pelorand SOURCE... [--out=DIR] [--files-from=LIST] SWITCH...\n"
         "\n"
         "Without a conversion switch, opens the wave file SOURCE in the window.\n"
         "With one, converts SOURCE without a window and ends with the result code:\n"
@@ -68,6 +71,33 @@ void PrintUsage()
         "  --level                 prints one line for every file named: its active\n"
         "                          speech level, activity, long-term level and peak;\n"
         "                          converts nothing\n"
+        "Many files at once (a SOURCE may be a folder: its files are taken\n"
+        "recursively, wave files, raw files for --import, every sound file with\n"
+        "--resample; more than two names, or a folder, are all sources):\n"
+        "  --out=DIR               results go into DIR, under the path they have below\n"
+        "                          the folder named (a file named: its name; a listed\n"
+        "                          path: the path); without it in place or beside each\n"
+        "                          source\n"
+        "  --files-from=LIST       the sources listed in LIST ('-': standard input), one\n"
+        "                          a line, or NUL-separated (find -print0)\n"
+        "  --jobs=N                files converted at once (default: one a core)\n"
+        "  --update                a source whose target is newer is skipped\n"
+        "  --report=FILE           one row a source, CSV (.csv) or JSON Lines (.jsonl):\n"
+        "                          source, target, code, text, skipped, coding, rate,\n"
+        "                          channels, bits, duration, active speech level,\n"
+        "                          activity, long-term level, peak, leading and trailing\n"
+        "                          silence, gain, lowering, non-finite samples replaced;\n"
+        "                          the figures are of the result written (else the source)\n"
+        "  --check                 converts nothing: checks every source against these\n"
+        "                          limits, one line for each file that breaks one:\n"
+        "  --expect=alaw|ulaw|pcm  a wave file of that coding, 8000 Hz, mono\n"
+        "  --level-range=LO:HI     active speech level from LO to HI dBov\n"
+        "  --peak-max=DB           peak at most DB dBov\n"
+        "  --silence-max=MS        at most MS ms of silence before and after the speech\n"
+        "  --length-max=SECONDS    at most that long\n"
+        "Each failing file gets one line on standard error and never stops the others;\n"
+        "a run of one file named ends with its own code, a run of more with 0 or 4.\n"
+        "While a run of several files goes on, a terminal shows its progress.\n"
         "Import and export write TARGET, or SOURCE with the new extension; a TARGET\n"
         "without a '.' gets the extension added. Switches begin with '-', '--' or\n"
         "'/' (without a further '/'); their first four letters count, in any case;\n"
@@ -83,6 +113,7 @@ void PrintUsage()
                      CONV_BAD_SOURCE_TYPE, CONV_BAD_TARGET_TYPE, CONV_SAME_FORMAT, LEVEL_NO_SPEECH,
                      LEVEL_WOULD_CLIP, LEVEL_BAD_LEVEL})
         std::printf("  %2d  %s\n", code, GetLevelErrorText(code));
+    std::printf("  %2d  %s\n", kExitNotAllFiles, kExitNotAllFilesText);
     std::printf("  %2d  %s\n", kExitNoWindowPart, kHelpNoWindowPart);
     std::printf("  %2d  %s\n", kExitNoDisplay, kHelpNoDisplay);
 }
@@ -131,8 +162,19 @@ int main(int argc, char** argv)
     for (const auto& warning : info.GetWarnings())
         std::fprintf(stderr, "%s: %s\n", program.c_str(), warning.c_str());
 
+    if (!info.m_errors.empty()) {
+        for (const auto& error : info.m_errors)
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), kSeeHelp);
+        return CONV_NO_SOURCE;
+    }
+
+    if ((TakesARoad(info) || info.m_bLevel || info.m_bCheck) && IsManyFileRun(info)) {
+        files::pending::RemoveOnEndingSignals();
+        return RunManyFiles(info, program, stdin, stdout, stderr);
+    }
     if (info.m_bLevel)
-        return RunLevelRoad(info.m_files, ProgramName(argv[0]), stdout, stderr);
+        return RunLevelRoad(info.m_files, program, stdout, stderr);
 
     // A named file takes its road here, before any window exists: a conversion,
     // or a missing file, ends the run with the result code.
@@ -144,15 +186,12 @@ int main(int argc, char** argv)
         if (RunOpenRoad(info, info.m_strFileName, exitCode, &report) == OpenRoad::Done) {
             for (const auto& warning : report.warnings)
                 std::fprintf(stderr, "%s: %s\n", program.c_str(), warning.c_str());
+            // The result code's own text first, then what failed and where.
             if (exitCode != CONV_OK) {
-                // The result code's own text first, then what failed and where.
-                const std::string detail = report.detail.empty() ? "" : " (" + report.detail + ")";
-                std::fprintf(stderr, "%s: %s: %s%s\n", program.c_str(), info.m_strFileName.c_str(),
-                             GetLevelErrorText(exitCode), detail.c_str());
-            }
-            else if (!report.notice.empty())
-                std::fprintf(stderr, "%s: %s: %s\n", program.c_str(), info.m_strFileName.c_str(),
-                             report.notice.c_str());
+                report.code = exitCode;
+                PrintFileLine(stderr, program, info.m_strFileName, OutcomeText(report));
+            } else if (!report.notice.empty())
+                PrintFileLine(stderr, program, info.m_strFileName, report.notice);
             return exitCode;
         }
     }
