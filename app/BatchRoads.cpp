@@ -278,6 +278,8 @@ int RunFileRoad(const CPelorandCommandLineInfo& info, const std::string& path, c
     out.source = path;
     if (!files::Exists(path))
         return out.code = CONV_SOURCE_MISSING;
+    if (const auto length = ReadWaveDataLength(path); length && length->toEndOfFile)
+        out.warnings.push_back("warning: " + path + ": " + kReadToEndOfFile);
     // The convert road is tested first: a valid format (or a level) overrules
     // import and export.
     if (info.TakesConvertRoad())

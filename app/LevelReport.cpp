@@ -1,6 +1,7 @@
 #include "app/LevelReport.h"
 
 #include "core/Conversions.h"
+#include "core/SoundFiles.h"
 #include "core/SpeechLevelFiles.h"
 
 std::string FormatLevelLine(const std::string& name, const SpeechLevel& level)
@@ -23,6 +24,8 @@ int RunLevelRoad(const std::vector<std::string>& files, const std::string& progr
     }
     int exitCode = CONV_OK;
     for (const std::string& file : files) {
+        if (const auto length = ReadWaveDataLength(file); length && length->toEndOfFile)
+            std::fprintf(err, "%s: warning: %s: %s\n", program.c_str(), file.c_str(), kReadToEndOfFile);
         SpeechLevel level;
         const int code = MeasureWaveFile(file, level);
         if (code == CONV_OK) {

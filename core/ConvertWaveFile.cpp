@@ -116,7 +116,8 @@ int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step,
     const std::uint64_t used = step.growth < 0 ? chunk.size & ~std::uint64_t{1} : chunk.size;
     const std::uint64_t resultSize = step.ResultSize(used);
     const std::size_t pieces = static_cast<std::size_t>((used + kPieceBytes - 1) / kPieceBytes);
-    Reserve(work, waveio::kHeaderSize + resultSize + resultSize % 2);
+    const std::uint64_t headerSize = waveio::HeaderSizeFor(resultSize);
+    Reserve(work, headerSize + resultSize + resultSize % 2);
 
     std::atomic<std::size_t> next{0};
     FirstFailure failure;
@@ -131,7 +132,7 @@ int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step,
             }
             step.convert({buffer.data(), length}, buffer.data());
             const auto resultLength = static_cast<std::size_t>(step.ResultSize(length));
-            if (!posixio::WriteAllAt(work, buffer.data(), resultLength, waveio::kHeaderSize + step.ResultSize(offset))) {
+            if (!posixio::WriteAllAt(work, buffer.data(), resultLength, headerSize + step.ResultSize(offset))) {
                 failure.note(i, CONV_FILE_IO, errno);
                 return;
             }
@@ -161,10 +162,10 @@ int WriteConverted(int source, const waveio::DataChunk& chunk, const Step& step,
         return failure.code();
     }
 
-    const auto header = waveio::MakeHeader(T, resultSize);
+    const auto header = waveio::MakeWaveHeader(T, resultSize);
     const std::uint8_t pad = 0;
     if (!posixio::WriteAllAt(work, header.data(), header.size(), 0) ||
-        (resultSize % 2 == 1 && !posixio::WriteAllAt(work, &pad, 1, waveio::kHeaderSize + resultSize))) {
+        (resultSize % 2 == 1 && !posixio::WriteAllAt(work, &pad, 1, headerSize + resultSize))) {
         error = errno;
         return CONV_FILE_IO;
     }
@@ -222,10 +223,6 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
         code = CONV_BAD_TARGET_FORMAT;
     } else {
         step = StepFor(S, T);
-        if (!waveio::FitsInWaveFile(step.ResultSize(chunk->size))) {  // cannot be written
-            NoteWriteFailure(why, named, 0, kSoundTooLong);
-            return CONV_FILE_IO;
-        }
         // A piece of source and what it becomes (twice as long from G.711).
         buffer = Block::Allocate(2 * kPieceBytes);
         if (!buffer) code = CONV_NO_MEMORY;

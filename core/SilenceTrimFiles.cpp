@@ -57,8 +57,7 @@ int WriteKept(const WaveSampleReader& reader, const SilenceTrim& trim, int tag, 
 {
     const std::size_t width = Width(tag);
     const std::uint64_t dataSize = trim.Kept() * width;
-    if (!waveio::FitsInWaveFile(dataSize))
-        return CONV_FILE_IO;
+    const std::uint64_t headerSize = waveio::HeaderSizeFor(dataSize);
     const bool sameCoding = tag == reader.Tag();
     const std::uint64_t fade = TrimFadeSamples(trim, kRate);
     const std::uint64_t fadeInEnd = trim.keepBegin > 0 ? fade : 0;
@@ -86,15 +85,15 @@ int WriteKept(const WaveSampleReader& reader, const SilenceTrim& trim, int tag, 
                     Encode(piece[i], tag, bytes.data() + i * width);
             }
         }
-        if (!posixio::WriteAllAt(fd, bytes.data(), n * width, waveio::kHeaderSize + done * width))
+        if (!posixio::WriteAllAt(fd, bytes.data(), n * width, headerSize + done * width))
             return CONV_FILE_IO;
         done += n;
     }
-    const auto header = waveio::MakeHeader(tag, dataSize);
+    const auto header = waveio::MakeWaveHeader(tag, dataSize);
     if (!posixio::WriteAllAt(fd, header.data(), header.size(), 0))
         return CONV_FILE_IO;
     const std::uint8_t pad = 0;
-    if (dataSize % 2 == 1 && !posixio::WriteAllAt(fd, &pad, 1, waveio::kHeaderSize + dataSize))
+    if (dataSize % 2 == 1 && !posixio::WriteAllAt(fd, &pad, 1, headerSize + dataSize))
         return CONV_FILE_IO;
     return CONV_OK;
 }

@@ -32,6 +32,7 @@ constexpr const char* kFormatPastEnd = "the \"fmt \" chunk runs past the end of 
 constexpr const char* kFormatRefused = "its sound format is not accepted";
 constexpr const char* kDataEmpty = "the \"data\" chunk is empty";
 constexpr const char* kDataPastEnd = "the \"data\" chunk runs past the end of the file";
+constexpr const char* kNoDs64 = "an RF64 file without its \"ds64\" chunk";
 
 // The reasons are built only when someone asks for them.
 void SetProblem(std::string* problem, const char* text) {
@@ -78,15 +79,24 @@ private:
 
 struct ChunkPlace {
     std::uint64_t offset = 0;  // first data byte
-    std::uint32_t size = 0;
+    std::uint64_t size = 0;    // as the file declares it (RF64: from "ds64" where the field says so)
+    std::uint32_t field = 0;   // the chunk's own 32-bit size field
+    bool rf64 = false;         // found in an RF64 form
 };
 
 std::uint32_t Le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
+std::uint64_t Le64(const std::uint8_t* p) {
+    return Le32(p) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32);
+}
 std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 void PutLe32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void PutLe64(std::uint8_t* p, std::uint64_t v) {
+    PutLe32(p, static_cast<std::uint32_t>(v));
+    PutLe32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }
 void PutLe16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
@@ -94,15 +104,20 @@ void PutLe16(std::uint8_t* p, std::uint16_t v) {
 }
 bool IsId(const std::uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
 
+// The size field of writers that could not (or would not) give the size.
+constexpr std::uint32_t kUnknownSize = 0xFFFFFFFFu;
+// "ds64": the RF64 form's and data chunk's sizes (and the sample count) in 64 bits.
+constexpr std::uint32_t kDs64Sizes = 24;
+
 // The next chunk after one at `offset` with `size` data bytes (pad included).
-std::uint64_t NextChunk(std::uint64_t offset, std::uint32_t size) {
+std::uint64_t NextChunk(std::uint64_t offset, std::uint64_t size) {
     return offset + 8 + size + (size & 1u);
 }
 
-// The first sub-chunk `id` of the first RIFF "WAVE" form in the file. The
-// form's own size only bounds the search; a size past the end of the file
-// (as streaming writers leave it) is cut to the file.
-// `problem`, when given, learns why there is none.
+// The first sub-chunk `id` of the first RIFF (or RF64) "WAVE" form in the
+// file. The form's own size only bounds the search; a size past the end of
+// the file, or one left at 0 or 0xFFFFFFFF (as streaming writers leave it),
+// is the file's. `problem`, when given, learns why there is none.
 std::optional<ChunkPlace> FindWaveChunk(int fd, std::uint64_t fileSize, const char (&id)[5],
                                         std::string* problem = nullptr) {
     if (fileSize == 0) {
@@ -122,7 +137,7 @@ std::optional<ChunkPlace> FindWaveChunk(int fd, std::uint64_t fileSize, const ch
             return std::nullopt;
         }
         const std::uint32_t size = Le32(header + 4);
-        if (IsId(header, "RIFF")) {
+        if (IsId(header, "RIFF") || IsId(header, "RF64")) {
             if (pos + 12 > fileSize) {
                 SetProblem(problem, kNotWave);
                 return std::nullopt;
@@ -135,18 +150,44 @@ std::optional<ChunkPlace> FindWaveChunk(int fd, std::uint64_t fileSize, const ch
         }
         pos = NextChunk(pos, size);
     }
-    const std::uint64_t formEnd = std::min(pos + 8 + Le32(header + 4), fileSize);
+    const bool rf64 = IsId(header, "RF64");
+    std::uint64_t formSize = Le32(header + 4);
+    std::uint64_t dataSize = 0;   // RF64: the data chunk's, from "ds64"
+    if (rf64) {
+        // Its sizes come first, in a "ds64" chunk.
+        std::uint8_t ds64[8 + kDs64Sizes];
+        if (pos + 12 + sizeof ds64 > fileSize || !reader.Read(ds64, sizeof ds64, pos + 12) ||
+            !IsId(ds64, "ds64") || Le32(ds64 + 4) < kDs64Sizes) {
+            SetProblem(problem, kNoDs64);
+            return std::nullopt;
+        }
+        if (formSize == kUnknownSize) formSize = Le64(ds64 + 8);
+        dataSize = Le64(ds64 + 16);
+    }
+    const std::uint64_t formEnd =
+        formSize == 0 || formSize == kUnknownSize ? fileSize : std::min(pos + 8 + formSize, fileSize);
     for (std::uint64_t sub = pos + 12; sub + 8 <= formEnd;) {
         if (!reader.Read(header, 8, sub)) {
             if (problem) *problem = ReadProblem();
             return std::nullopt;
         }
-        const std::uint32_t size = Le32(header + 4);
-        if (IsId(header, id)) return ChunkPlace{sub + 8, size};
+        const std::uint32_t field = Le32(header + 4);
+        const std::uint64_t size = rf64 && field == kUnknownSize && IsId(header, "data") ? dataSize : field;
+        if (IsId(header, id)) return ChunkPlace{sub + 8, size, field, rf64};
         sub = NextChunk(sub, size);
     }
     if (problem) *problem = std::string("no \"") + id + "\" chunk";
     return std::nullopt;
+}
+
+// Do the 8 bytes at `offset` look like the header of a chunk that fits in
+// what is left of the file (after an empty data chunk), rather than sound?
+bool LooksLikeChunk(int fd, std::uint64_t offset, std::uint64_t left) {
+    std::uint8_t header[8];
+    if (left < 8 || !ReadAt(fd, header, 8, offset)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (header[i] < 0x20 || header[i] > 0x7E) return false;
+    return Le32(header + 4) <= left - 8;
 }
 
 bool WithinFile(const ChunkPlace& chunk, std::uint64_t fileSize) {
@@ -210,11 +251,46 @@ std::array<std::uint8_t, kHeaderSize> MakeHeader(int tag, std::uint64_t n) noexc
     return h;
 }
 
+std::uint64_t HeaderSizeFor(std::uint64_t dataSize) noexcept {
+    return FitsInWaveFile(dataSize) ? kHeaderSize : kRf64HeaderSize;
+}
+
+WaveHeader MakeWaveHeader(int tag, std::uint64_t n) noexcept {
+    WaveHeader out;
+    if (FitsInWaveFile(n)) {
+        const auto plain = MakeHeader(tag, n);
+        std::memcpy(out.bytes.data(), plain.data(), plain.size());
+        out.length = plain.size();
+        return out;
+    }
+    // RF64: the plain layout after a "ds64" chunk, its own size fields
+    // (form, data, and the sample count in "fact") left at 0xFFFFFFFF.
+    WAVEFORMATEX format;
+    GetDefaultFormat(format, tag);
+    std::uint8_t* h = out.bytes.data();
+    constexpr std::uint32_t kDs64 = 8 + kDs64Sizes + 4;   // with an empty table
+    std::memcpy(h, "RF64", 4);
+    PutLe32(h + 4, kUnknownSize);
+    std::memcpy(h + 8, "WAVE", 4);
+    std::memcpy(h + 12, "ds64", 4);
+    PutLe32(h + 16, kDs64 - 8);
+    PutLe64(h + 20, kRf64HeaderSize - 8 + n + (n & 1u));
+    PutLe64(h + 28, n);
+    PutLe64(h + 36, n * 8 / format.wBitsPerSample);
+    PutLe32(h + 44, 0);
+    const auto plain = MakeHeader(tag, 0);
+    std::memcpy(h + 12 + kDs64, plain.data() + 12, kHeaderSize - 12);
+    std::uint8_t* rest = h + kDs64;   // the plain layout's offsets from here
+    PutLe32(rest + 46, kUnknownSize);
+    PutLe32(rest + 54, kUnknownSize);
+    out.length = kRf64HeaderSize;
+    return out;
+}
+
 int WriteWave(int fd, int tag, std::span<const std::uint8_t> data) noexcept {
     const std::uint64_t n = data.size();
-    if (!FitsInWaveFile(n)) return 0;
     const std::uint32_t pad = n & 1u;
-    const auto h = MakeHeader(tag, n);
+    const auto h = MakeWaveHeader(tag, n);
     static const std::uint8_t zero = 0;
     const iovec pieces[] = {
         {const_cast<std::uint8_t*>(h.data()), h.size()},
@@ -224,14 +300,39 @@ int WriteWave(int fd, int tag, std::span<const std::uint8_t> data) noexcept {
     return posixio::WriteAll(fd, pieces) ? tag : 0;
 }
 
-std::optional<DataChunk> FindData(int fd, std::uint64_t fileSize, std::string* problem) {
+std::optional<DataChunk> FindDataPart(int fd, std::uint64_t fileSize, std::string* problem) {
     const auto chunk = FindWaveChunk(fd, fileSize, "data", problem);
     if (!chunk) return std::nullopt;
-    if (chunk->size == 0 || !WithinFile(*chunk, fileSize)) {
-        SetProblem(problem, chunk->size == 0 ? kDataEmpty : kDataPastEnd);
+    const std::uint64_t left = fileSize - std::min(chunk->offset, fileSize);
+    DataChunk data{chunk->offset, chunk->size, chunk->size, false};
+    // A size that says nothing: the sound is what the file holds from here
+    // on, unless an empty chunk is followed by another one.
+    if (!chunk->rf64 && (chunk->field == kUnknownSize ||
+                         (chunk->field == 0 && left > 0 && !LooksLikeChunk(fd, chunk->offset, left)))) {
+        data.size = data.declared = left;
+        data.toEndOfFile = true;
+    }
+    if (data.size == 0) {
+        SetProblem(problem, kDataEmpty);
         return std::nullopt;
     }
-    return DataChunk{chunk->offset, chunk->size};
+    if (data.size > left) {
+        if (left == 0) {
+            SetProblem(problem, kDataPastEnd);
+            return std::nullopt;
+        }
+        data.size = left;
+    }
+    return data;
+}
+
+std::optional<DataChunk> FindData(int fd, std::uint64_t fileSize, std::string* problem) {
+    auto data = FindDataPart(fd, fileSize, problem);
+    if (data && data->size < data->declared) {
+        SetProblem(problem, kDataPastEnd);
+        return std::nullopt;
+    }
+    return data;
 }
 
 }  // namespace waveio
@@ -296,11 +397,15 @@ std::optional<Block> ReadWaveData(const std::string& path, FileFailure* why) {
     return block;
 }
 
+std::optional<WaveDataLength> ReadWaveDataLength(const std::string& path) {
+    std::uint64_t fileSize = 0;
+    UniqueFd fd = posixio::OpenRegularForReading(path.c_str(), fileSize);
+    const auto chunk = fd ? waveio::FindDataPart(fd.get(), fileSize) : std::nullopt;
+    if (!chunk) return std::nullopt;
+    return WaveDataLength{chunk->size, chunk->declared, chunk->toEndOfFile};
+}
+
 int WriteWaveFile(const std::string& path, int tag, const Block& block, FileFailure* why) {
-    if (!waveio::FitsInWaveFile(block.size())) {
-        NoteWriteFailure(why, path, 0, kSoundTooLong);
-        return 0;
-    }
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
     if (!fd) {
         NoteWriteFailure(why, path, errno);

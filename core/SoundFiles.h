@@ -22,8 +22,23 @@ int ReadWaveFormat(const std::string& path, WAVEFORMATEX* out = nullptr, FileFai
 // The whole data chunk, or none (missing, empty or truncated chunk, or
 // more than the machine's memory).
 std::optional<Block> ReadWaveData(const std::string& path, FileFailure* why = nullptr);
-// Writes a complete wave file of the tag's standard format; the tag, or 0
-// (also, without touching the file, for data too long for a wave file).
+// How much sound a wave file holds: the bytes of its data chunk that are in
+// the file and the bytes its header declares (more when the file ends
+// early, a recording cut off by a crash or a full disk); `toEndOfFile` when
+// the header said nothing (a size of 0 or 0xFFFFFFFF) and the sound runs to
+// the end of the file. None without sound.
+struct WaveDataLength {
+    std::uint64_t present = 0;
+    std::uint64_t declared = 0;
+    bool toEndOfFile = false;
+};
+std::optional<WaveDataLength> ReadWaveDataLength(const std::string& path);
+// The warning for a wave file whose sound was read to the end of the file
+// because its header's size said nothing.
+inline constexpr const char* kReadToEndOfFile =
+    "the header does not give the length of the sound (0 or 0xFFFFFFFF); it was read to the end of the file";
+// Writes a complete wave file of the tag's standard format (RF64 past
+// 4 GiB); the tag, or 0.
 int WriteWaveFile(const std::string& path, int tag, const Block& block, FileFailure* why = nullptr);
 // The whole raw file, or none (unreadable or empty).
 std::optional<Block> ReadRawFile(const std::string& path, FileFailure* why = nullptr);

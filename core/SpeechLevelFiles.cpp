@@ -81,10 +81,8 @@ bool MeasureScaled(const SoundReader& reader, double gain, int tag, SpeechLevel&
 int WriteScaled(const SoundReader& reader, double gain, int tag, int fd)
 {
     const std::uint64_t dataSize = reader.Count() * BytesPerSample(tag);
-    if (!waveio::FitsInWaveFile(dataSize))
-        return CONV_FILE_IO;
     std::vector<std::uint8_t> bytes(kPieceSamples * BytesPerSample(tag));
-    std::uint64_t offset = waveio::kHeaderSize;
+    std::uint64_t offset = waveio::HeaderSizeFor(dataSize);
     bool written = true;
     const bool read = reader.ForEachPiece([&](std::span<const std::int16_t> piece) {
         std::size_t n = 0;
@@ -103,7 +101,7 @@ int WriteScaled(const SoundReader& reader, double gain, int tag, int fd)
     });
     if (!read)
         return CONV_NO_MEMORY;
-    const auto header = waveio::MakeHeader(tag, dataSize);
+    const auto header = waveio::MakeWaveHeader(tag, dataSize);
     if (!written || !posixio::WriteAllAt(fd, header.data(), header.size(), 0))
         return CONV_FILE_IO;
     const std::uint8_t pad = 0;

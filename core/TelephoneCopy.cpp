@@ -259,7 +259,6 @@ int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit, int
     if (!m_scratch) return CONV_NO_MEMORY;
     const std::uint64_t bytesPerSample = tag == WAVE_FORMAT_PCM ? 2 : 1;
     const std::uint64_t dataSize = m_frames * bytesPerSample;
-    if (!waveio::FitsInWaveFile(dataSize)) return CONV_FILE_IO;
     if (files::CheckWritable(target) != 0) return CONV_FILE_IO;
 
     // The user's file: the permissions and owner of the one it replaces, or a new file's.
@@ -271,7 +270,7 @@ int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit, int
     TelephoneBand band;
     Dither dither;
     std::vector<std::uint8_t> bytes(2 * kSamplesPerPiece);
-    std::uint64_t offset = waveio::kHeaderSize;
+    std::uint64_t offset = waveio::HeaderSizeFor(dataSize);
     bool written = true;
     const bool read = ForEachPiece(m_scratch.get(), m_scratchCount, m_frames, [&](const float* s, std::size_t count) {
         if (!written) return;
@@ -293,7 +292,7 @@ int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit, int
     if (!read) return CONV_NO_MEMORY;
     if (!written) return CONV_FILE_IO;
 
-    const auto header = waveio::MakeHeader(tag, dataSize);
+    const auto header = waveio::MakeWaveHeader(tag, dataSize);
     if (!posixio::WriteAllAt(work.Fd(), header.data(), header.size(), 0)) return CONV_FILE_IO;
     if (dataSize % 2 == 1) {
         const std::uint8_t pad = 0;

@@ -255,6 +255,13 @@ bool CPelorandDoc::OnOpenDocument(const wxString& path)
         m_wfx = format;
         DeleteQuietly(m_strWorkFile);
         m_strWorkFile.clear();
+        // A recording cut off opens as far as it goes; the file stays as it is.
+        const auto length = ReadWaveDataLength(file);
+        if (length && length->present < length->declared && format.nAvgBytesPerSec > 0) {
+            const double rate = format.nAvgBytesPerSec;
+            AppMessageBox(wxString::Format(kMsgSoundCutShort, length->present / rate, length->declared / rate),
+                          wxOK | wxICON_EXCLAMATION);
+        }
     } else {
         // Other sound files may still become a copy for the telephone.
         TelephoneOffer offer = OfferTelephoneCopy(file);

@@ -29,6 +29,10 @@ inline constexpr const char* kMsgSaveMoveFailed =
 inline constexpr const char* kMsgSaveCopyFailed =
     "Sorry, couldn't save the current file.\n\nFile copy failed. Error code: %d.";
 
+// A wave file that ends before its data chunk does: seconds read, seconds declared.
+inline constexpr const char* kMsgSoundCutShort =
+    "The file ends before its sound does: %.1f s of %.1f s could be read.";
+
 // The framework's message for a file that cannot be read: path, reason.
 inline constexpr const char* kMsgCannotOpenFile = "Cannot open the file %s.\n\n%s";
 

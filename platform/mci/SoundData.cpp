@@ -44,16 +44,18 @@ std::array<std::uint8_t, WAVEFORMATEX_SIZE> StoredRecord(const WAVEFORMATEX& f)
 // sound of another rate or channel count gets its own format record (and
 // its frame count in "fact") written over the standard one, at the fixed
 // places of that layout, before the file takes its name.
-bool PatchFormat(int fd, const WAVEFORMATEX& format, std::uint64_t frames)
+// `shift`: where an RF64 header's "ds64" chunk moves that layout.
+bool PatchFormat(int fd, const WAVEFORMATEX& format, std::uint64_t frames, std::uint64_t shift)
 {
     char fmt[4] = {}, fact[4] = {};
-    if (!posixio::ReadExactAt(fd, fmt, 4, 12) || !posixio::ReadExactAt(fd, fact, 4, 38) ||
+    if (!posixio::ReadExactAt(fd, fmt, 4, shift + 12) || !posixio::ReadExactAt(fd, fact, 4, shift + 38) ||
         std::string_view(fmt, 4) != "fmt " || std::string_view(fact, 4) != "fact")
         return false;
     const auto record = StoredRecord(format);
     std::uint8_t count[4];
-    PutLe(count, static_cast<std::uint32_t>(frames), 4);
-    return posixio::WriteAllAt(fd, record.data(), record.size(), 20) && posixio::WriteAllAt(fd, count, 4, 46);
+    PutLe(count, static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, 0xFFFFFFFFu)), 4);
+    return posixio::WriteAllAt(fd, record.data(), record.size(), shift + 20) &&
+           posixio::WriteAllAt(fd, count, 4, shift + 46);
 }
 
 // Linear samples of `count` coded samples at `p`.
@@ -146,11 +148,12 @@ unsigned long SoundData::Load(const std::string& path, SoundData& out)
         sound.m_format.nAvgBytesPerSec = format.nSamplesPerSec * sound.m_format.nBlockAlign;
         sound.m_format.wBitsPerSample = static_cast<std::uint16_t>(8 * sampleBytes);
         // No data chunk, or an empty one, is an empty sound (the file a new
-        // recording starts from is like that).
+        // recording starts from is like that). A file that ends before its
+        // data chunk does gives the part that is there.
         std::uint64_t fileSize = 0;
         posixio::UniqueFd fd = posixio::OpenRegularForReading(path.c_str(), fileSize);
         if (!fd) return MCIERR_FILE_NOT_FOUND;
-        if (const auto chunk = waveio::FindData(fd.get(), fileSize)) {
+        if (const auto chunk = waveio::FindDataPart(fd.get(), fileSize)) {
             auto file = std::make_shared<FileBytes>();
             file->fd = std::move(fd);
             file->offset = chunk->offset;
@@ -181,8 +184,8 @@ unsigned long SoundData::Save(const std::string& path) const
     bool ok = false;
     if (!m_file) {
         ok = waveio::WriteWave(out.Fd(), tag, *m_bytes) == tag;
-    } else if (waveio::FitsInWaveFile(m_file->size)) {
-        const auto header = waveio::MakeHeader(tag, m_file->size);
+    } else {
+        const auto header = waveio::MakeWaveHeader(tag, m_file->size);
         ok = posixio::WriteAllAt(out.Fd(), header.data(), header.size(), 0);
         // The unchanged bytes are copied by the kernel; what the file no
         // longer has is silence, as playing it gives.
@@ -197,7 +200,8 @@ unsigned long SoundData::Save(const std::string& path) const
         const std::uint8_t pad = 0;
         if (ok && m_file->size % 2 == 1) ok = posixio::WriteAllAt(out.Fd(), &pad, 1, header.size() + m_file->size);
     }
-    if (ok && !(standard == m_format)) ok = PatchFormat(out.Fd(), m_format, Frames());
+    if (ok && !(standard == m_format))
+        ok = PatchFormat(out.Fd(), m_format, Frames(), waveio::HeaderSizeFor(ByteCount()) - waveio::kHeaderSize);
     if (!ok || out.Commit(attributes, true) != 0) return MCIERR_CANNOT_WRITE;
     return 0;
 }

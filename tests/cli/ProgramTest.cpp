@@ -29,6 +29,7 @@
 #include "core/SpeechLevelFiles.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TestSignals.h"
+#include "tests/support/WaveForms.h"
 
 #include <sndfile.h>
 #include <cmath>
@@ -230,6 +231,7 @@ TEST(ProgramLinesTest, SayWhatFailedAndWhere)
     const Bytes aLaw = StandardWave(6, {0xD5, 0x55});
     Bytes cut = StandardWave(1, Repeat(0, 8));
     cut.resize(cut.size() - 4);
+    const Bytes streamed = test_support::WithSizeFields(StandardWave(1, Repeat(0, 8)), 0xFFFFFFFF, 0xFFFFFFFF);
     const std::vector<LineCase> cases = {
         {{"empty.wav", "--format=alaw"}, {{"empty.wav", {}}}, 11,
          "pelorand: empty.wav: Memory allocation error. (cannot read empty.wav: the file is empty)\n"},
@@ -258,6 +260,11 @@ TEST(ProgramLinesTest, SayWhatFailedAndWhere)
         {{"m.wav", "OUT.ALW", "--export"}, {{"m.wav", StandardWave(7, {0xFF})}}, 0,
          "pelorand: warning: OUT.ALW: the sound is mu-law but the name says A-law; importing it "
          "back reads it as A-law\n"},
+        // A size its writer left at 0xFFFFFFFF (or 0): read to the end, said once.
+        {{"s.wav", "out.wav", "--format=alaw"}, {{"s.wav", streamed}}, 0,
+         "pelorand: warning: s.wav: " + std::string(kReadToEndOfFile) + "\n"},
+        {{"s.wav", "--level"}, {{"s.wav", streamed}}, 0,
+         "pelorand: warning: s.wav: " + std::string(kReadToEndOfFile) + "\n"},
         // Ignored switches are named; the run goes on without them.
         {{"a.wav", "--bogus", "--export"}, {{"a.wav", aLaw}}, 0,
          "pelorand: warning: ignored --bogus: unknown switch\n"},

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "TestFiles.h"
+#include "core/PosixIo.h"
 #include "core/SoundFiles.h"
 #include "core/WaveIo.h"
+#include "tests/support/WaveForms.h"
 
 namespace {
 
@@ -157,7 +163,7 @@ TEST_F(SoundFiles, HostileFilesFailCleanly) {
         {"no fmt chunk", Riff("WAVE", {Chunk("data", kSound)}), 0, true},
         {"empty data chunk", Riff("WAVE", {fmt, Chunk("data", {})}), 1, false},
         {"data size past the end", Riff("WAVE", {fmt, ChunkWithSize("data", 7, kSound)}), 1, false},
-        {"data size 2^32 - 1", Riff("WAVE", {fmt, ChunkWithSize("data", 0xFFFFFFFF, kSound)}), 1, false},
+        {"data size 2^32 - 1 (said nothing: read to the end)", Riff("WAVE", {fmt, ChunkWithSize("data", 0xFFFFFFFF, kSound)}), 1, true},
         {"data size 2^32 - 2", Riff("WAVE", {fmt, ChunkWithSize("data", 0xFFFFFFFE, kSound)}), 1, false},
         {"fmt size near 2^32", Riff("WAVE", {ChunkWithSize("fmt ", 0xFFFFFFF0, FormatRecord(kPcm))}), 0, false},
         {"fmt chunk cut short by the file", ChunkWithSize("RIFF", 100, [] {
@@ -175,6 +181,109 @@ TEST_F(SoundFiles, HostileFilesFailCleanly) {
         EXPECT_EQ(FormatOf(c.bytes), c.tag) << c.what;
         EXPECT_EQ(static_cast<bool>(DataOf(c.bytes)), c.data) << c.what;
     }
+}
+
+// Sizes that say nothing (streaming recorders leave 0 or 0xFFFFFFFF, and a
+// writer past 4 GiB clamps at 0xFFFFFFFF): the sound runs to the end of the
+// file. RF64 gives its sizes in "ds64", and only those count.
+TEST_F(SoundFiles, RF64AndSizesThatSayNothing) {
+    using test_support::AsRf64;
+    using test_support::WithSizeFields;
+    const Bytes wave = StandardWaveFile(1, kSound);
+    const Bytes list = Chunk("LIST", {'I', 'N', 'F', 'O'});
+    Bytes rf64WithList = AsRf64(wave);
+    rf64WithList.insert(rf64WithList.end(), list.begin(), list.end());
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        Bytes sound;          // empty: none
+        bool toEndOfFile;
+    };
+    const std::vector<Case> cases = {
+        {"data 0xFFFFFFFF", WithSizeFields(wave, 0xFFFFFFFF, 50 + 6), kSound, true},
+        {"data 0, RIFF 0 (a recorder that streams)", WithSizeFields(wave, 0, 0), kSound, true},
+        {"data 0, RIFF 0xFFFFFFFF", WithSizeFields(wave, 0, 0xFFFFFFFF), kSound, true},
+        {"data and RIFF 0xFFFFFFFF", WithSizeFields(wave, 0xFFFFFFFF, 0xFFFFFFFF), kSound, true},
+        {"an empty data chunk before another chunk", Riff("WAVE", {Chunk("fmt ", FormatRecord(kPcm)), Chunk("data", {}), list}), {}, false},
+        {"RF64", AsRf64(wave), kSound, false},
+        {"RF64, a chunk after the data", rf64WithList, kSound, false},
+        {"RF64 without ds64", [&] { Bytes b = wave; std::memcpy(b.data(), "RF64", 4); return b; }(), {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(file, c.bytes);
+        const auto data = ReadWaveData(file);
+        ASSERT_EQ(static_cast<bool>(data), !c.sound.empty());
+        EXPECT_EQ(ReadWaveFormat(file), c.what == std::string("RF64 without ds64") ? 0 : 1);
+        if (!data) continue;
+        EXPECT_EQ(ToBytes(*data), c.sound);
+        const auto length = ReadWaveDataLength(file);
+        ASSERT_TRUE(length);
+        EXPECT_EQ(length->present, c.sound.size());
+        EXPECT_EQ(length->declared, c.sound.size());
+        EXPECT_EQ(length->toEndOfFile, c.toEndOfFile);
+    }
+}
+
+// A data chunk the file ends in: refused where the whole sound is needed,
+// its part known where the part is wanted.
+TEST_F(SoundFiles, ADataChunkCutShortGivesItsPart) {
+    WriteBytes(file, Riff("WAVE", {Chunk("fmt ", FormatRecord(kPcm)), ChunkWithSize("data", 16000, kSound)}));
+    EXPECT_FALSE(ReadWaveData(file));
+    const auto length = ReadWaveDataLength(file);
+    ASSERT_TRUE(length);
+    EXPECT_EQ(length->present, kSound.size());
+    EXPECT_EQ(length->declared, 16000u);
+    EXPECT_FALSE(length->toEndOfFile);
+}
+
+// Past 4 GiB, in sparse files: the RF64 header the writers put there reads
+// back with its 64-bit size, and a RIFF clamped at 0xFFFFFFFF reads to the
+// end of the file.
+TEST_F(SoundFiles, PastFourGiB) {
+    const std::uint64_t size = (5ull << 30) + 3;   // odd: a pad byte follows
+    struct Case {
+        const char* what;
+        Bytes header;
+        std::uint64_t fileSize;
+        bool toEndOfFile;
+    };
+    const auto rf64 = waveio::MakeWaveHeader(6, size);
+    EXPECT_EQ(rf64.size(), waveio::kRf64HeaderSize);
+    EXPECT_EQ(waveio::HeaderSizeFor(size), waveio::kRf64HeaderSize);
+    EXPECT_EQ(waveio::HeaderSizeFor(1000), waveio::kHeaderSize);
+    const auto clamped = waveio::MakeHeader(6, 0);
+    Bytes clampedHeader(clamped.begin(), clamped.end());
+    clampedHeader = test_support::WithSizeFields(clampedHeader, 0xFFFFFFFF, 0xFFFFFFFF);
+    const std::vector<Case> cases = {
+        {"RF64 as written", Bytes(rf64.data(), rf64.data() + rf64.size()), rf64.size() + size + 1, false},
+        {"clamped RIFF", clampedHeader, waveio::kHeaderSize + size, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(file, c.header);
+        {
+            const int fd = ::open(file.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.fileSize)), 0);
+            ::close(fd);
+        }
+        EXPECT_EQ(ReadWaveFormat(file), 6);
+        const auto length = ReadWaveDataLength(file);
+        ASSERT_TRUE(length);
+        EXPECT_EQ(length->present, size);
+        EXPECT_EQ(length->declared, size);
+        EXPECT_EQ(length->toEndOfFile, c.toEndOfFile);
+        std::uint64_t fileSize = 0;
+        posixio::UniqueFd fd = posixio::OpenRegularForReading(file.c_str(), fileSize);
+        const auto chunk = waveio::FindData(fd.get(), fileSize);
+        ASSERT_TRUE(chunk);
+        EXPECT_EQ(chunk->offset, c.header.size());
+    }
+    // The RF64 header is the plain one after "ds64".
+    const auto plain = waveio::MakeHeader(6, 0);
+    EXPECT_EQ(Bytes(rf64.data() + 48, rf64.data() + 82), Bytes(plain.data() + 12, plain.data() + 46));
+    EXPECT_EQ(Bytes(rf64.data(), rf64.data() + 4), (Bytes{'R', 'F', '6', '4'}));
 }
 
 TEST_F(SoundFiles, EveryTruncationOfAValidFile) {

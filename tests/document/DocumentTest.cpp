@@ -19,6 +19,8 @@
 #include "tests/gui/GuiHarness.h"
 #include "tests/support/Faults.h"
 #include "tests/support/ScratchFiles.h"
+#include "tests/support/WaveForms.h"
+#include "view/PelorandView.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +95,43 @@ TEST_F(DocumentTest, StatesTheirFilesAndTheCommandsTheyEnable)
                 EXPECT_EQ(session.IsEnabled(id), !recording && row.tag != 0) << id;
             Doc().SetRecording(false);
         }
+    }
+}
+
+// A recording cut off (its data chunk claims more than the file holds)
+// opens as far as it goes and says so once; RF64 and sizes that say nothing
+// open whole and say nothing. The file is never touched.
+TEST_F(DocumentTest, OpenReadsWhatOtherWritersLeave)
+{
+    using test_support::Bytes;
+    const Bytes whole = test_support::ReadBytes(gui::WriteToneWave(folder / "tone.wav", 2.0));
+    Bytes cut = whole;
+    cut.resize(whole.size() - 8000);   // 0.5 s of 16-bit PCM
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::uint32_t lengthMs;
+        const char* lengthPane;
+        std::vector<wxString> messages;
+    };
+    const std::vector<Case> cases = {
+        {"cut.wav", cut, 1500, "00:01.5", {"The file ends before its sound does: 1.5 s of 2.0 s could be read."}},
+        {"rf64.wav", test_support::AsRf64(whole), 2000, "00:02.0", {}},
+        {"streamed.wav", test_support::WithSizeFields(whole, 0xFFFFFFFF, 0xFFFFFFFF), 2000, "00:02.0", {}},
+        {"unfinished.wav", test_support::WithSizeFields(whole, 0, 0), 2000, "00:02.0", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / c.name;
+        test_support::WriteBytes(file, c.bytes);
+        session.prompts.Clear();
+        OpenThroughDialog(file);
+        EXPECT_EQ(MessageTexts(), c.messages);
+        EXPECT_EQ(Doc().GetPathName(), file.string());
+        EXPECT_FALSE(Doc().IsModified());
+        EXPECT_EQ(View().GetLength(), c.lengthMs);
+        EXPECT_EQ(session.PaneText(ID_INDICATOR_LENGTH), c.lengthPane);
+        EXPECT_EQ(test_support::ReadBytes(file), c.bytes);
     }
 }
 
