@@ -43,6 +43,22 @@ void CPelorandDoc::ReplaceWorkFile(std::string path, std::string stepName)
     SetWorkFile(std::move(path));
 }
 
+int CPelorandDoc::EditSound(std::string stepName, const SoundWriter& write)
+{
+    if (m_bRecording) return CONV_FILE_IO;
+    const std::string source = GetWorkPath();
+    if (source.empty()) return CONV_NO_SOURCE;
+    const std::string target = MakeTempFileName();
+    if (target.empty()) return CONV_FILE_IO;
+    if (const int code = write(source, target); code != CONV_OK) {
+        files::Delete(target);
+        return code;
+    }
+    ReplaceWorkFile(target, std::move(stepName));
+    Modify(true);
+    return CONV_OK;
+}
+
 bool CPelorandDoc::Undo() { return StepHistory(true); }
 
 bool CPelorandDoc::Redo() { return StepHistory(false); }

@@ -4,6 +4,7 @@
 // copy holding unsaved edits), the sound's format, and whether a recording
 // runs. Save moves the working copy onto the user's file.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -70,6 +71,13 @@ public:
     // none when the copy failed.
     std::optional<std::string> CopyCurrentSound() const;
     void KeepUndoStep(std::string stepName, std::optional<std::string> before);
+    // An edit that `write(source, target)` (a conversion result code) makes
+    // of the sound into a new temporary file, adopted as the undo step
+    // `stepName` and marked modified; the views are not told. CONV_OK, or
+    // CONV_NO_SOURCE without a sound, CONV_FILE_IO without a temporary file,
+    // the writer's code; on failure nothing changed and nothing is left.
+    using SoundWriter = std::function<int(const std::string& source, const std::string& target)>;
+    int EditSound(std::string stepName, const SoundWriter& write);
     bool CanUndo() const { return m_history.CanUndo(); }
     bool CanRedo() const { return m_history.CanRedo(); }
     const std::string& GetUndoName() const { return m_history.UndoName(); }

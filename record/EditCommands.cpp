@@ -6,6 +6,7 @@
 #include "record/DeleteCommands.h"
 #include "record/HistoryCommands.h"
 #include "record/RecordCommand.h"
+#include "record/SelectionCommands.h"
 #include "view/PelorandView.h"
 
 void AddEditCommands(CPelorandView& view)
@@ -14,4 +15,5 @@ void AddEditCommands(CPelorandView& view)
     view.AddCommandHandler(std::make_unique<CDeleteCommands>(view));
     view.AddCommandHandler(std::make_unique<CHistoryCommands>(view));
     view.AddCommandHandler(std::make_unique<CAudioSourceCommand>(view));
+    view.AddCommandHandler(std::make_unique<CSelectionCommands>(view));
 }

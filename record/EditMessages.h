@@ -17,3 +17,9 @@ inline constexpr const char* kMsgCannotDelete =
 // recorded until then is in the document.
 inline constexpr const char* kMsgRecordingBrokeOff =
     "The recording stopped because the sound server went away.\n\nWhat was recorded until then is kept.";
+// An edit of the selection, Paste or Trim Silence failed; the conversion
+// result's text follows.
+inline constexpr const char* kMsgCannotEdit = "Sorry, couldn't edit the sound.\n\nError: ";
+// Paste found no sound it could put into the document's coding.
+inline constexpr const char* kMsgNothingToPaste =
+    "Sorry, the Clipboard holds no sound that can be pasted here.";

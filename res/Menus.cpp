@@ -39,6 +39,9 @@ wxMenuBar* LoadMainMenu()
     AddItem(edit, ID_EDIT_CUT, "Cu&t\tCtrl+X");
     AddItem(edit, ID_EDIT_COPY, "&Copy\tCtrl+C");
     AddItem(edit, ID_EDIT_PASTE, "&Paste\tCtrl+V");
+    AddItem(edit, ID_EDIT_CLEAR, "&Delete\tDel");
+    edit->AppendSeparator();
+    AddItem(edit, ID_EDIT_SELECT_ALL, "Select &All\tCtrl+A");
 
     auto* view = new wxMenu;
     AddItem(view, ID_VIEW_TOOLBAR, "&Toolbar", wxITEM_CHECK);
@@ -58,6 +61,12 @@ wxMenuBar* LoadMainMenu()
     sound->AppendSeparator();
     AddItem(sound, ID_SOUND_DELETE_BEFORE, "Delete &Before Current Position");
     AddItem(sound, ID_SOUND_DELETE_AFTER, "Delete &After Current Position");
+    sound->AppendSeparator();
+    AddItem(sound, ID_SOUND_TRIM_TO_SELECTION, "Tri&m to Selection");
+    AddItem(sound, ID_SOUND_SILENCE, "Silen&ce");
+    AddItem(sound, ID_SOUND_FADE_IN, "Fade &In");
+    AddItem(sound, ID_SOUND_FADE_OUT, "Fade O&ut");
+    AddItem(sound, ID_SOUND_TRIM_SILENCE, "Trim Sile&nce...");
     sound->AppendSeparator();
     AddItem(sound, ID_SOUND_SPEECH_LEVEL, "Speech &Level...");
 

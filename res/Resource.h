@@ -43,6 +43,12 @@ inline constexpr int ID_VIEW_ZOOM_IN = CommandId(32785);
 inline constexpr int ID_VIEW_ZOOM_OUT = CommandId(32786);
 inline constexpr int ID_VIEW_ZOOM_FIT = CommandId(32787);
 inline constexpr int ID_SOUND_SPEECH_LEVEL = CommandId(32790);
+// Sound > Trim to Selection, Silence, Fade In, Fade Out and Trim Silence.
+inline constexpr int ID_SOUND_TRIM_TO_SELECTION = CommandId(32792);
+inline constexpr int ID_SOUND_SILENCE = CommandId(32793);
+inline constexpr int ID_SOUND_FADE_IN = CommandId(32794);
+inline constexpr int ID_SOUND_FADE_OUT = CommandId(32795);
+inline constexpr int ID_SOUND_TRIM_SILENCE = CommandId(32796);
 
 // Framework commands.
 inline constexpr int ID_FILE_NEW = CommandId(57600);
@@ -55,11 +61,13 @@ inline constexpr int ID_FILE_PRINT_DIRECT = CommandId(57608);
 inline constexpr int ID_FILE_PRINT_PREVIEW = CommandId(57609);
 inline constexpr int ID_FILE_MRU_FILE1 = CommandId(57616);    // .. +3: the recent-file list
 inline constexpr int RECENT_FILE_COUNT = 4;
+inline constexpr int ID_EDIT_CLEAR = CommandId(57632);
 inline constexpr int ID_EDIT_COPY = CommandId(57634);
 inline constexpr int ID_EDIT_CUT = CommandId(57635);
 inline constexpr int ID_EDIT_PASTE = CommandId(57637);
 inline constexpr int ID_EDIT_UNDO = CommandId(57643);
 inline constexpr int ID_EDIT_REDO = CommandId(57644);
+inline constexpr int ID_EDIT_SELECT_ALL = CommandId(57642);
 inline constexpr int ID_APP_ABOUT = CommandId(57664);
 inline constexpr int ID_APP_EXIT = CommandId(57665);
 inline constexpr int ID_NEXT_PANE = CommandId(57680);

@@ -167,7 +167,11 @@ void CWaveformView::ShowSound(const std::string& path, bool fit)
 {
     m_path = path;
     m_recordingDevice.clear();
-    if (fit) m_fitWhole = true;
+    if (fit) {
+        // Another sound: nothing of it is selected.
+        m_fitWhole = true;
+        m_selectionAnchor = m_selectionEdge = 0;
+    }
     const std::uint64_t generation = ++m_generation;
     if (path.empty()) {
         m_builder.Cancel();
