@@ -67,7 +67,7 @@ CSelectionCommands::CSelectionCommands(CPelorandView& view) : m_view(view)
 bool CSelectionCommands::CanEdit()
 {
     const CPelorandDoc* doc = m_view.GetDocument();
-    return doc && !doc->m_bRecording && !doc->GetWorkPath().empty() && m_view.GetWaveform() &&
+    return doc && !doc->IsRecording() && !doc->GetWorkPath().empty() && m_view.GetWaveform() &&
            m_view.GetWaveform()->GetFrames() != 0 && !SoundBusy(m_view);
 }
 

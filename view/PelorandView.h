@@ -127,6 +127,9 @@ public:
 
     // The waveform above the slider (view/PositionDisplay.cpp).
     CWaveformView* GetWaveform() const { return m_waveform; }
+    // The slider's thumb to `positionMs` (within its range) and a seek there,
+    // as a click in the waveform does; an edit puts the position this way.
+    void PlacePosition(std::uint32_t positionMs) { OnWaveformSeek(positionMs); }
 
     // Level controls (view/LevelControls.cpp). The meters read live levels
     // only while the main window is active or a recording runs; the
@@ -174,9 +177,6 @@ private:
     void OnUpdateIndicatorLength(wxUpdateUIEvent& event);
     // Seeks as a drag of the position slider does.
     void SeekToPosition(int positionMs);
-    // The slider's thumb to `positionMs` (within its range) and a seek there,
-    // as a click in the waveform does; an edit puts the position this way.
-    void PlacePosition(std::uint32_t positionMs) { OnWaveformSeek(positionMs); }
     // The position and length panes of a moving position are left to timer 1's tick.
     bool PanesWaitForTheTick(bool moving) const;
     void OnViewZoomIn(wxCommandEvent& event);
