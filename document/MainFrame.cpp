@@ -1,6 +1,7 @@
 #include "document/MainFrame.h"
 
 #include <string>
+#include <vector>
 
 #include <wx/artprov.h>
 #include <wx/bmpbndl.h>
@@ -11,6 +12,8 @@
 #include <wx/settings.h>
 
 #include "core/WaveIo.h"
+#include "document/AccessibleText.h"
+#include "document/StatusPane.h"
 #include "document/PelorandDoc.h"
 #include "document/UserPrompts.h"
 #include "res/Icons.h"
@@ -95,19 +98,21 @@ private:
     bool m_inOwnIdle = false;
 };
 
-// A status bar that draws a changed pane with the rest of the window. wx's
-// own paints the pane at once, and a paint at once comes before GTK has
-// laid out what changed just before it: a slider moved by the same handler
-// kept its thumb drawn at the old place (GTK does not draw it again), and
-// sliders not yet laid out were drawn with negative sizes.
+// A status bar whose panes are windows of their own (document/StatusPane.h):
+// what it shows, assistive technologies read, pane by pane. A changed pane
+// is drawn with the rest of the window: a paint at once comes before GTK
+// has laid out what changed just before it (a slider moved by the same
+// handler kept its thumb drawn at the old place).
 class CMainStatusBar : public wxStatusBar {
 public:
     CMainStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
         : wxStatusBar(parent, id, style, name)
     {
         SetBackgroundStyle(wxBG_STYLE_SYSTEM);   // see CMainFrame
+        SetAccessibleRole(this, AccessibleRole::StatusBar);
         Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainStatusBar::OnThemeChange, this);
         Bind(wxEVT_DPI_CHANGED, &CMainStatusBar::OnThemeChange, this);
+        Bind(wxEVT_SIZE, &CMainStatusBar::OnSize, this);
     }
 
     // Asked of the theme once, as the frame's are (see CMainFrame).
@@ -117,14 +122,39 @@ public:
         return *m_defaultAttributes;
     }
 
+    void SetFieldsCount(int number, const int* widths = nullptr) override
+    {
+        wxStatusBar::SetFieldsCount(number, widths);
+        while (static_cast<int>(m_paneWindows.size()) > number) {
+            m_paneWindows.back()->Destroy();
+            m_paneWindows.pop_back();
+        }
+        while (static_cast<int>(m_paneWindows.size()) < number)
+            m_paneWindows.push_back(new CStatusPane(this, m_paneWindows.empty()));
+        PlacePanes();
+    }
+
+    void SetStatusWidths(int n, const int widths[]) override
+    {
+        wxStatusBar::SetStatusWidths(n, widths);
+        PlacePanes();
+    }
+
 protected:
     void DoUpdateStatusText(int field) override
     {
-        wxRect rect;
-        if (GetFieldRect(field, rect)) RefreshRect(rect);
+        if (field >= 0 && field < static_cast<int>(m_paneWindows.size()))
+            m_paneWindows[static_cast<std::size_t>(field)]->SetText(GetStatusText(field));
     }
-    // A paint draws only the panes it shows: one pane's new text repaints
-    // that pane alone, and laying out the others' texts is wasted.
+    // The panes draw their own texts; the bar still knows which is cut short.
+    void DrawFieldText(wxDC& dc, const wxRect& rect, int field, int) override
+    {
+        if (field < 0 || field >= static_cast<int>(m_panes.size())) return;
+        const bool cut = HasFlag(wxSTB_ELLIPSIZE_END) && field == 0 &&
+                         dc.GetTextExtent(GetStatusText(field)).x > rect.width - CStatusPane::kTextMargin;
+        m_panes[static_cast<std::size_t>(field)].SetIsEllipsized(cut);
+    }
+    // A paint draws only the borders it shows.
     void DrawField(wxDC& dc, int field, int textHeight) override
     {
         wxRect rect;
@@ -139,8 +169,22 @@ private:
         m_defaultAttributes.reset();
         event.Skip();
     }
+    void OnSize(wxSizeEvent& event)
+    {
+        event.Skip();
+        CallAfter([this] { PlacePanes(); });   // the fields' places follow the bar's new size
+    }
+    void PlacePanes()
+    {
+        for (std::size_t i = 0; i < m_paneWindows.size(); ++i) {
+            wxRect rect;
+            if (GetFieldRect(static_cast<int>(i), rect) && !rect.IsEmpty() && rect != m_paneWindows[i]->GetRect())
+                m_paneWindows[i]->SetSize(rect);
+        }
+    }
 
     mutable std::optional<wxVisualAttributes> m_defaultAttributes;
+    std::vector<CStatusPane*> m_paneWindows;
 };
 
 // The position and length panes fit the longest sound's time: their sizing

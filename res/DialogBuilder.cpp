@@ -5,7 +5,6 @@
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/gauge.h>
 #include <wx/slider.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
@@ -30,13 +29,13 @@ wxWindow* CreateTemplateControl(wxWindow* parent, const ControlTemplate& control
         return new wxSlider(parent, id, 0, 0, 0, r.GetPosition(), r.GetSize(),
                             wxSL_HORIZONTAL | wxSL_TOP | wxWANTS_CHARS);
     case ControlKind::VerticalSlider: {
+        // The maximum at the top.
         auto* slider = new wxSlider(parent, id, 0, 0, 100, r.GetPosition(), r.GetSize(),
-                                    wxSL_VERTICAL | wxSL_BOTH | wxSL_AUTOTICKS);
+                                    wxSL_VERTICAL | wxSL_BOTH | wxSL_AUTOTICKS | wxSL_INVERSE);
         return slider;
     }
-    case ControlKind::VerticalProgress:
-        return new wxGauge(parent, id, 100, r.GetPosition(), r.GetSize(),
-                           static_cast<long>(wxGA_VERTICAL) | wxBORDER_SUNKEN);
+    case ControlKind::LevelMeter:
+        return nullptr;
     case ControlKind::CentredText:
         return new wxStaticText(parent, id, text, r.GetPosition(), r.GetSize(),
                                 wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);

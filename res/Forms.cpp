@@ -14,8 +14,8 @@ constexpr std::array kFormControls{
     ControlTemplate{IDC_LINE_LEFT, ControlKind::EtchedVerticalLine, 243, 0, 1, 118, {}},
     ControlTemplate{IDC_STATIC_OUT_NAME, ControlKind::CentredText, 310, 6, 51, 8, {}},
     ControlTemplate{IDC_STATIC_IN_NAME, ControlKind::CentredText, 249, 6, 52, 8, {}},
-    ControlTemplate{IDC_PROGRESS_OUT_PEAK, ControlKind::VerticalProgress, 346, 23, 11, 89, {}},
-    ControlTemplate{IDC_PROGRESS_IN_PEAK, ControlKind::VerticalProgress, 286, 23, 11, 89, {}},
+    ControlTemplate{IDC_PROGRESS_OUT_PEAK, ControlKind::LevelMeter, 345, 23, 19, 89, {}},
+    ControlTemplate{IDC_PROGRESS_IN_PEAK, ControlKind::LevelMeter, 285, 23, 19, 89, {}},
     ControlTemplate{IDC_SLIDER_POSITION, ControlKind::HorizontalSlider, 5, 98, 232, 15, {}},
 };
 

@@ -8,7 +8,7 @@
 enum class ControlKind {
     HorizontalSlider,      // tick marks on top, no automatic ticks
     VerticalSlider,        // tick marks on both sides, automatic ticks
-    VerticalProgress,      // bordered, sunken
+    LevelMeter,            // a peak meter with its scale: made by the view, not here
     CentredText,
     LeftText,
     EtchedVerticalLine,

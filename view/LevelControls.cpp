@@ -1,8 +1,9 @@
 // The volume sliders and peak meters over the view's mixer.
 //
-// Vertical sliders have their minimum at the top, so a slider stands for a
-// volume turned upside down: position = maximum - value, and back the same
-// way. Meters show the magnitude of the peak control's signed 16-bit value.
+// A volume slider reads in percent of its control's range, full volume at
+// the top, as the user and assistive technologies count it; the mixer's
+// values are converted both ways. Meters show the magnitude of the peak
+// control's signed 16-bit value, on a scale in dBFS (view/LevelMeter.h).
 #include "view/PelorandView.h"
 
 #include <algorithm>
@@ -12,16 +13,15 @@
 
 #include <wx/toplevel.h>
 
+#include "core/LevelScale.h"
 #include "res/Resource.h"
+#include "view/LevelMeter.h"
 #include "view/ViewEvents.h"
+#include "view/VolumeSlider.h"
 
 namespace {
 
 wxString MixerText(const CHAR* text) { return wxString::FromUTF8(text); }
-
-int SliderPosition(LONG maximum, DWORD value) { return static_cast<int>(maximum - static_cast<LONG>(value)); }
-
-DWORD VolumeValue(LONG maximum, int position) { return static_cast<DWORD>(maximum - position); }
 
 // A peak control's value as the meter shows it: the low 16 bits read as
 // signed, without sign, and never beyond the meter's range.
@@ -31,9 +31,7 @@ int MeterPosition(DWORD value, int range)
     return std::min(peak, range);
 }
 
-// GTK fills a scale from its minimum, which on these upside-down sliders is
-// the part above the volume: the fill would shrink as the volume grows. The
-// sliders show the thumb alone, as a trackbar does.
+// The sliders show the thumb alone, as a trackbar does.
 #ifdef __WXGTK3__
 struct SliderStyling : wxSlider {
     using wxSlider::GTKApplyCssStyle;
@@ -59,20 +57,32 @@ void PlaceSlider(wxSlider* slider, int position)
     slider->Refresh();   // GTK may otherwise leave the thumb drawn where it was
 }
 
+}  // namespace
+
+int VolumeSliderPosition(LONG minimum, LONG maximum, DWORD value)
+{
+    return level_scale::VolumePercent(minimum, maximum, value);
+}
+
+DWORD VolumeSliderValue(LONG minimum, LONG maximum, int position)
+{
+    return static_cast<DWORD>(level_scale::VolumeFromPercent(minimum, maximum, position));
+}
+
 void BindVolumeSlider(wxSlider* slider, LONG minimum, LONG maximum, DWORD value)
 {
-    slider->SetRange(static_cast<int>(minimum), static_cast<int>(maximum));
-    slider->SetTickFreq(std::max(1, static_cast<int>((maximum - minimum) / 6)));
-    PlaceSlider(slider, SliderPosition(maximum, value));
+    slider->SetRange(0, 100);
+    slider->SetTickFreq(100 / 6);
+    PlaceSlider(slider, VolumeSliderPosition(minimum, maximum, value));
 }
 
-// GTK redraws a gauge at every new value, even the same one again.
-void ShowPeak(wxGauge* meter, int position)
-{
-    if (meter->GetValue() != position) meter->SetValue(position);
-}
+namespace {
 
-void BindPeakMeter(wxGauge* meter, LONG maximum)
+// The meter draws only what a new value changes, and restarts its clip
+// mark's hold at every peak at full scale, the same one again too.
+void ShowPeak(CLevelMeter* meter, int position) { meter->SetValue(position); }
+
+void BindPeakMeter(CLevelMeter* meter, LONG maximum)
 {
     meter->SetRange(std::clamp<LONG>(maximum, 0, 0x7FFF));
     meter->SetValue(0);
@@ -265,9 +275,11 @@ void CPelorandView::UseChosenSource(DWORD line, const wxString& name)
 void CPelorandView::OnVScroll(wxScrollEvent& event)
 {
     if (event.GetId() == IDC_SLIDER_IN_VOLUME && m_sliderInVolume && m_nInVolumeCtrl != NO_MIXER_ID)
-        m_mixer.SetControlValue(m_nInVolumeCtrl, VolumeValue(m_nInVolumeMax, m_sliderInVolume->GetValue()));
+        m_mixer.SetControlValue(m_nInVolumeCtrl,
+                                VolumeSliderValue(m_nInVolumeMin, m_nInVolumeMax, m_sliderInVolume->GetValue()));
     else if (event.GetId() == IDC_SLIDER_OUT_VOLUME && m_sliderOutVolume && m_nOutVolumeCtrl != NO_MIXER_ID)
-        m_mixer.SetControlValue(m_nOutVolumeCtrl, VolumeValue(m_nOutVolumeMax, m_sliderOutVolume->GetValue()));
+        m_mixer.SetControlValue(m_nOutVolumeCtrl,
+                                VolumeSliderValue(m_nOutVolumeMin, m_nOutVolumeMax, m_sliderOutVolume->GetValue()));
     event.Skip();
 }
 
@@ -283,18 +295,22 @@ void CPelorandView::OnMixerControlChange(wxThreadEvent& event)
         return;
     }
     wxSlider* slider = nullptr;
-    LONG maximum = 0;
+    LONG minimum = 0, maximum = 0;
     if (controlId == m_nInVolumeCtrl) {
         slider = m_sliderInVolume;
+        minimum = m_nInVolumeMin;
         maximum = m_nInVolumeMax;
     } else if (controlId == m_nOutVolumeCtrl) {
         slider = m_sliderOutVolume;
+        minimum = m_nOutVolumeMin;
         maximum = m_nOutVolumeMax;
     }
     if (!slider) return;
     DWORD value = 0;
     if (!m_mixer.GetControlValue(controlId, &value)) value = 0;
-    PlaceSlider(slider, SliderPosition(maximum, value));
+    // A percent of the slider's own comes back rounded: the thumb stays.
+    const int position = VolumeSliderPosition(minimum, maximum, value);
+    if (slider->GetValue() != position) PlaceSlider(slider, position);
 }
 
 // The tick of timer 2.

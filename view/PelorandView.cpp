@@ -19,7 +19,11 @@
 #include "res/DialogBuilder.h"
 #include "res/Forms.h"
 #include "res/Resource.h"
+#include "document/AccessibleText.h"
+#include "view/AccessibleNames.h"
 #include "view/FormFit.h"
+#include "view/LevelMeter.h"
+#include "view/PositionSpeech.h"
 #include "view/ViewEvents.h"
 
 wxDEFINE_EVENT(EVT_MCI_NOTIFY, wxThreadEvent);
@@ -175,6 +179,13 @@ void CPelorandView::CreateForm(wxWindow* parent)
     std::size_t slider = 0;
     for (const ControlTemplate& control : form->controls) {
         if (control.id == IDC_SLIDER_POSITION) slider = controls.size();
+        if (control.kind == ControlKind::LevelMeter) {
+            const wxRect r = DialogUnitsToPixels(m_form, control.x, control.y, control.cx, control.cy);
+            const bool playback = control.id == IDC_PROGRESS_OUT_PEAK;
+            controls.push_back(new CLevelMeter(m_form, control.id, r.GetPosition(), r.GetSize(),
+                                               playback ? kPlaybackLevelName : kRecordingLevelName));
+            continue;
+        }
         controls.push_back(CreateTemplateControl(m_form, control));
     }
     FitFormToScreen(parent, controls, slider);
@@ -186,9 +197,13 @@ void CPelorandView::CreateForm(wxWindow* parent)
     m_lineLeft = FindControl<wxStaticLine>(m_form, IDC_LINE_LEFT);
     m_staticOutName = FindControl<wxStaticText>(m_form, IDC_STATIC_OUT_NAME);
     m_staticInName = FindControl<wxStaticText>(m_form, IDC_STATIC_IN_NAME);
-    m_progressOutPeak = FindControl<wxGauge>(m_form, IDC_PROGRESS_OUT_PEAK);
-    m_progressInPeak = FindControl<wxGauge>(m_form, IDC_PROGRESS_IN_PEAK);
+    m_progressOutPeak = FindControl<CLevelMeter>(m_form, IDC_PROGRESS_OUT_PEAK);
+    m_progressInPeak = FindControl<CLevelMeter>(m_form, IDC_PROGRESS_IN_PEAK);
     m_sliderPosition = FindControl<wxSlider>(m_form, IDC_SLIDER_POSITION);
+    SetAccessibleName(m_sliderOutVolume, kPlaybackVolumeName);
+    SetAccessibleName(m_sliderInVolume, kRecordingVolumeName);
+    SetAccessibleName(m_sliderPosition, kPositionSliderName);
+    if (m_sliderPosition) SpeakPositionOf(*m_sliderPosition);
 
     // The waveform fills the free area above the slider, after the form's
     // own controls in the tab order.

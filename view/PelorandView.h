@@ -19,7 +19,6 @@
 #include <vector>
 
 #include <wx/docview.h>
-#include <wx/gauge.h>
 #include <wx/slider.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -30,6 +29,7 @@
 #include "platform/mixer/Mixer.h"
 #include "view/WaveformView.h"
 
+class CLevelMeter;
 class CMainFrame;
 class CPelorandDoc;
 
@@ -225,8 +225,8 @@ private:
     wxStaticLine* m_lineLeft = nullptr;         // 1009
     wxStaticText* m_staticOutName = nullptr;    // 1007
     wxStaticText* m_staticInName = nullptr;     // 1006
-    wxGauge* m_progressOutPeak = nullptr;       // 1003
-    wxGauge* m_progressInPeak = nullptr;        // 1002
+    CLevelMeter* m_progressOutPeak = nullptr;   // 1003
+    CLevelMeter* m_progressInPeak = nullptr;    // 1002
     wxSlider* m_sliderPosition = nullptr;       // 1001, milliseconds
     CWaveformView* m_waveform = nullptr;        // IDC_WAVEFORM, in the free area above it
 

@@ -20,7 +20,7 @@
 
 #include "platform/mci/Mci.h"
 #include "view/TimeText.h"
-#include "view/WaveformAccessible.h"
+#include "document/AccessibleText.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // What window tests look at inside the view: its controls, the mixer and
 // the control ids it bound, its timers. Only tests include this.
 
-#include <wx/gauge.h>
 #include <wx/slider.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+#include "view/LevelMeter.h"
 #include "view/PelorandView.h"
 
 struct ViewTestAccess {
@@ -15,8 +15,8 @@ struct ViewTestAccess {
     static wxSlider* OutVolumeSlider(CPelorandView& view) { return view.m_sliderOutVolume; }
     static wxStaticText* InName(CPelorandView& view) { return view.m_staticInName; }
     static wxStaticText* OutName(CPelorandView& view) { return view.m_staticOutName; }
-    static wxGauge* InPeak(CPelorandView& view) { return view.m_progressInPeak; }
-    static wxGauge* OutPeak(CPelorandView& view) { return view.m_progressOutPeak; }
+    static CLevelMeter* InPeak(CPelorandView& view) { return view.m_progressInPeak; }
+    static CLevelMeter* OutPeak(CPelorandView& view) { return view.m_progressOutPeak; }
     static wxStaticLine* LeftLine(CPelorandView& view) { return view.m_lineLeft; }
     static wxStaticLine* RightLine(CPelorandView& view) { return view.m_lineRight; }
 

@@ -165,10 +165,10 @@ TEST_F(AudioSourceTest, OkSelectsTheInputStoresItAndRebindsTheRecordingColumn)
     EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Line In");
     EXPECT_EQ(ViewTestAccess::InVolumeControl(*view), lineVolume.dwControlID);
     EXPECT_EQ(ViewTestAccess::InPeakControl(*view), linePeak.dwControlID);
-    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 65535 - 20000);
+    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 31);   // percent: 20000 of 65535
 
     // The recording slider now works on the line input only.
-    gui::DragSlider(*ViewTestAccess::InVolumeSlider(*view), 0);
+    gui::DragSlider(*ViewTestAccess::InVolumeSlider(*view), 100);
     EXPECT_TRUE(session.WaitFor([] { return ServerVolume("source", "pel_line") == 65536; }));
     EXPECT_EQ(ServerVolume("source", "pel_mic"), 50000);
 
@@ -344,7 +344,7 @@ TEST_F(ScriptedAudioSourceTest, OkShowsTheItemTextAndWritesTheSelector)
     EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Line Item");
     EXPECT_EQ(ViewTestAccess::SourceLine(*view), kLineLine);
     EXPECT_EQ(ViewTestAccess::InVolumeControl(*view), kLineVolume);
-    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 65535 - 15000);
+    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 23);   // percent: 15000 of 65535
     // The line has no meter: the meter stays bound as it was.
     EXPECT_EQ(ViewTestAccess::InPeakControl(*view), NO_MIXER_ID);
 }

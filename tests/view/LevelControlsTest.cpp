@@ -10,6 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
+#include <wx/settings.h>
+
+#include "core/LevelScale.h"
+#include "document/AccessibleText.h"
+#include "tests/gui/ScreenCapture.h"
+#include "view/AccessibleNames.h"
 #include "document/MainFrame.h"
 #include "document/Profile.h"
 #include "tests/doubles/ScriptedMixer.h"
@@ -61,9 +69,12 @@ TEST_F(LevelControlsTest, WithoutAStoredSourceTheDefaultInputIsFollowedAndTheLab
     EXPECT_TRUE(ViewTestAccess::InVolumeSlider(*view)->IsEnabled());
     EXPECT_TRUE(ViewTestAccess::OutVolumeSlider(*view)->IsEnabled());
     EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetMin(), 0);
-    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetMax(), 65535);
-    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 65535 - static_cast<int>(Value(ViewTestAccess::InVolumeControl(*view))));
-    EXPECT_EQ(ViewTestAccess::OutVolumeSlider(*view)->GetValue(), 65535 - static_cast<int>(Value(ViewTestAccess::OutVolumeControl(*view))));
+    // The sliders read in percent of the controls' range.
+    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetMax(), 100);
+    EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(),
+              level_scale::VolumePercent(0, 65535, Value(ViewTestAccess::InVolumeControl(*view))));
+    EXPECT_EQ(ViewTestAccess::OutVolumeSlider(*view)->GetValue(),
+              level_scale::VolumePercent(0, 65535, Value(ViewTestAccess::OutVolumeControl(*view))));
     EXPECT_TRUE(ViewTestAccess::MeterTimerRunning(*view));
     // The default is a fallback, not a choice: nothing is stored.
     EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, 12345), 12345);
@@ -82,10 +93,10 @@ TEST_F(LevelControlsTest, SliderEndsSetTheServerToItsMaximumAndMinimum)
         long volume;
     };
     const Case cases[] = {
-        {ViewTestAccess::OutVolumeSlider(*view), "sink", "pel_out", 0, 65536},
-        {ViewTestAccess::OutVolumeSlider(*view), "sink", "pel_out", 65535, 0},
-        {ViewTestAccess::InVolumeSlider(*view), "source", "pel_mic", 0, 65536},
-        {ViewTestAccess::InVolumeSlider(*view), "source", "pel_mic", 65535, 0},
+        {ViewTestAccess::OutVolumeSlider(*view), "sink", "pel_out", 100, 65536},
+        {ViewTestAccess::OutVolumeSlider(*view), "sink", "pel_out", 0, 0},
+        {ViewTestAccess::InVolumeSlider(*view), "source", "pel_mic", 100, 65536},
+        {ViewTestAccess::InVolumeSlider(*view), "source", "pel_mic", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " at " + std::to_string(c.position));
@@ -104,9 +115,9 @@ TEST_F(LevelControlsTest, AVolumeChangedElsewhereMovesTheSlider)
         int position;
     };
     const Case cases[] = {
-        {ViewTestAccess::OutVolumeSlider(*view), "pactl set-sink-volume pel_out 16384", 65535 - 16384},
-        {ViewTestAccess::InVolumeSlider(*view), "pactl set-source-volume pel_mic 32768", 65535 - 32768},
-        {ViewTestAccess::OutVolumeSlider(*view), "pactl set-sink-volume pel_out 65536", 0},
+        {ViewTestAccess::OutVolumeSlider(*view), "pactl set-sink-volume pel_out 16384", 25},
+        {ViewTestAccess::InVolumeSlider(*view), "pactl set-source-volume pel_mic 32768", 50},
+        {ViewTestAccess::OutVolumeSlider(*view), "pactl set-sink-volume pel_out 65536", 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -246,6 +257,82 @@ TEST_F(ScriptedLevelsTest, PeakValuesShowAsTheirMagnitude)
     EXPECT_EQ(ViewTestAccess::InPeak(*view)->GetValue(), 500);
 }
 
+bool IsInk(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 110;
+}
+
+bool IsRed(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) > 180 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60;
+}
+
+TEST_F(ScriptedLevelsTest, MetersShowTheirScaleInDbfsAndHoldTheClipMarkForTwoSeconds)
+{
+    if (!gui::HaveScreenCapture()) GTEST_SKIP() << "no screen capture";
+    BuildDevice(script);
+    Start();
+    gui::ShowInCorner(session.Frame());
+    CLevelMeter& meter = *ViewTestAccess::OutPeak(*view);
+    const int full = meter.GetRange();
+
+    // A peak of -20 dBFS fills the bar up to the -20 mark.
+    script.SetValues(kWavePeak, {static_cast<DWORD>(full / 10)});
+    ASSERT_TRUE(session.WaitFor([&] { return meter.GetValue() == full / 10; }));
+    wxImage image = gui::CaptureClient(&meter, "level-meter-20dB");
+    ASSERT_TRUE(image.IsOk());
+    const wxRect bar = meter.GetBarRect();
+    const int middle = bar.x + bar.width / 2;
+    const wxColour fill = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const auto filled = [&](int y) {
+        return std::abs(image.GetRed(middle, y) - fill.Red()) < 40 && std::abs(image.GetBlue(middle, y) - fill.Blue()) < 40;
+    };
+    EXPECT_TRUE(filled(meter.MarkRow(-20) + 2));
+    EXPECT_TRUE(filled(bar.GetBottom() - 2));
+    EXPECT_FALSE(filled(meter.MarkRow(-20) - 2));
+    EXPECT_FALSE(filled(meter.MarkRow(0) + 1));
+
+    // Every mark stands at its dB on the bar's height, with its number beside
+    // it, whole inside the meter and apart from the others.
+    const wxRect client(wxPoint(0, 0), meter.GetClientSize());
+    wxRect above;
+    for (int db : level_scale::kScaleMarksDb) {
+        SCOPED_TRACE(db);
+        const int row = meter.MarkRow(db);
+        const double share = double(row - meter.MarkRow(0)) / (meter.MarkRow(-40) - meter.MarkRow(0));
+        EXPECT_NEAR(share, db / -40.0, 0.03);
+        EXPECT_TRUE(IsInk(image, bar.GetRight() + 4, row));
+        const wxRect text = meter.MarkTextRect(db);
+        EXPECT_TRUE(client.Contains(text)) << text.x << "," << text.y << " " << text.width << "x" << text.height;
+        int inked = 0;
+        for (int y = text.y; y < text.GetBottom(); ++y)
+            for (int x = text.x; x < text.GetRight(); ++x) inked += IsInk(image, x, y);
+        EXPECT_GT(inked, 4);
+        if (!above.IsEmpty()) {
+            EXPECT_FALSE(above.Intersects(text));
+        }
+        above = text;
+    }
+    const wxRect clip = meter.GetClipRect();
+    EXPECT_FALSE(IsRed(image, clip.x + clip.width / 2, clip.y + clip.height / 2));
+
+    // A peak at full scale lights the clip mark; it stays for two seconds
+    // after the last one, then goes out.
+    const auto peakSet = std::chrono::steady_clock::now();
+    script.SetValues(kWavePeak, {static_cast<DWORD>(full)});
+    ASSERT_TRUE(session.WaitFor([&] { return meter.IsClipLit(); }));
+    script.SetValues(kWavePeak, {static_cast<DWORD>(full / 100)});
+    ASSERT_TRUE(session.WaitFor([&] { return meter.GetValue() == full / 100; }));
+    image = gui::CaptureClient(&meter, "level-meter-clipped");
+    EXPECT_TRUE(IsRed(image, clip.x + clip.width / 2, clip.y + clip.height / 2));
+    EXPECT_TRUE(session.WaitFor([&] { return !meter.IsClipLit(); }, std::chrono::milliseconds(6000)));
+    EXPECT_GE(std::chrono::steady_clock::now() - peakSet, std::chrono::milliseconds(level_scale::kClipHoldMs - 50));
+    image = gui::CaptureClient(&meter, "level-meter-clip-gone");
+    EXPECT_FALSE(IsRed(image, clip.x + clip.width / 2, clip.y + clip.height / 2));
+    EXPECT_EQ(GetAccessibleName(&meter), kPlaybackLevelName);
+    EXPECT_EQ(GetAccessibleDescription(&meter), "-40.0 dBFS");
+}
+
 TEST_F(ScriptedLevelsTest, StartUpBindsTheStoredChoiceAndSelectsItOrFollowsTheSelectedInput)
 {
     struct Case {
@@ -292,7 +379,7 @@ TEST_F(ScriptedLevelsTest, StartUpBindsTheStoredChoiceAndSelectsItOrFollowsTheSe
         EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->IsEnabled(), recordingEnabled);
         EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), c.label);
         if (recordingEnabled) {
-            EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 65535 - static_cast<int>(c.volume));
+            EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), level_scale::VolumePercent(0, 65535, c.volume));
         }
         EXPECT_EQ(ViewTestAccess::InPeak(*view)->IsEnabled(), c.meter);
         EXPECT_TRUE(ViewTestAccess::OutVolumeSlider(*view)->IsEnabled());
@@ -357,12 +444,12 @@ TEST_F(ScriptedLevelsTest, EveryNewDocumentBindsAgainAndChangesAreShownWithoutEc
     script.SetValues(kWaveVolume, {5000});
     session.Command(ID_FILE_NEW);
     EXPECT_EQ(script.OpenHandles(), 1);
-    EXPECT_EQ(ViewTestAccess::OutVolumeSlider(*view)->GetValue(), 65535 - 5000);
+    EXPECT_EQ(ViewTestAccess::OutVolumeSlider(*view)->GetValue(), 8);   // 5000 of 65535
     // Changes still reach the sliders through the new handle.
     script.ClearCalls();
     script.SetValues(kWaveVolume, {20000});
     script.Change(kWaveVolume);
-    EXPECT_TRUE(session.WaitFor([&] { return ViewTestAccess::OutVolumeSlider(*view)->GetValue() == 65535 - 20000; }));
+    EXPECT_TRUE(session.WaitFor([&] { return ViewTestAccess::OutVolumeSlider(*view)->GetValue() == 31; }));   // 20000 of 65535
     // Showing a change never writes it back.
     session.Pump();
     for (const std::string& call : script.Calls()) EXPECT_NE(call.rfind("set ", 0), 0u) << call;

@@ -19,7 +19,7 @@
 #include "tests/gui/ScreenCapture.h"
 #include "tests/record/EditTestSupport.h"
 #include "view/TimeText.h"
-#include "view/WaveformAccessible.h"
+#include "document/AccessibleText.h"
 
 using namespace edit_test;
 

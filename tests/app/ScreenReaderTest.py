@@ -1,0 +1,173 @@
+"""The window as a screen-reader user meets it: read and driven through the
+accessibility bus alone (no pointer, no command ids): open a sound, play it,
+hear the mode and the position from the status bar, stop, read the length,
+set the playback volume and see the sound server's sink follow, and read
+the level controls in their units. Nothing the toolkit warns about may
+reach standard error meanwhile.
+
+Run by CTest inside the private display and sound server:
+    ScreenReaderTest.py PROGRAM
+"""
+import math
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import wave
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import atspi_session as a11y  # noqa: E402
+from atspi_session import Atspi  # noqa: E402
+
+PROGRAM = None
+TIME = r"\d\d:\d\d\.\d"
+TOOLKIT_WARNING = re.compile(r"(Gtk|GLib|GLib-GObject|Atk|Gdk|Pango)-(CRITICAL|WARNING)")
+
+
+def write_tone(path, seconds, amplitude=8000):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(8000)
+        w.writeframes(b"".join(struct.pack("<h", int(amplitude * math.sin(2 * math.pi * 440 * i / 8000)))
+                               for i in range(int(8000 * seconds))))
+
+
+def sink_volume_percent(sink):
+    out = subprocess.run(["pactl", "get-sink-volume", sink], capture_output=True, text=True).stdout
+    match = re.search(r"(\d+)%", out)
+    return int(match.group(1)) if match else None
+
+
+class NameChanges:
+    """Every accessible-name change the bus reports, as (object, new name)."""
+
+    def __init__(self):
+        self.seen = []
+        self.listener = Atspi.EventListener.new(self._on_event)
+        self.listener.register("object:property-change:accessible-name")
+
+    def _on_event(self, event):
+        try:
+            self.seen.append((event.source, event.source.get_name()))
+        except Exception:
+            pass
+
+    def names_of(self, node):
+        return [name for source, name in self.seen if source == node]
+
+    def close(self):
+        self.listener.deregister("object:property-change:accessible-name")
+
+
+class ScreenReaderTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="pel-screen-reader-")
+        cls.sound = os.path.join(cls.folder, "tone.wav")
+        write_tone(cls.sound, 3.0)
+        cls.bus = a11y.AccessibilityBus()
+        cls.bus.start()
+        cls.program = a11y.Program(PROGRAM, [cls.sound], cls.folder)
+        cls.app = cls.program.find()
+        if cls.app is None:
+            cls.tearDownClass()
+            raise RuntimeError("the program did not appear on the accessibility bus")
+        cls.frame = a11y.wait_for(lambda: a11y.find_one(cls.app, a11y.by_role_name("frame")))
+        cls.status = a11y.wait_for(lambda: a11y.find_one(cls.frame, a11y.by_role_name("status bar")))
+        # No window manager runs here: the pointer over the window gives it
+        # the focus, as a click on its caption would (keys go there, and the
+        # meters read live only in the active window).
+        a11y.point_at(cls.status)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.stop()
+        cls.bus.stop()
+
+    # What the status bar's panes read, left to right.
+    def panes(self):
+        return [a11y.name(pane) for pane in a11y.children(self.status)]
+
+    def pane(self, index):
+        return list(a11y.children(self.status))[index]
+
+    def control(self, role_name, name):
+        node = a11y.wait_for(lambda: a11y.find_one(self.frame, a11y.by_role_name(role_name, name)))
+        self.assertIsNotNone(node, "%s %r" % (role_name, name))
+        return node
+
+    def press(self, button_name):
+        button = self.control("push button", button_name)
+        a11y.wait_for(lambda: button.get_state_set().contains(Atspi.StateType.ENABLED))
+        self.assertTrue(button.do_action(0))
+
+    def wait_for_pane(self, index, pattern, timeout=10):
+        found = a11y.wait_for(lambda: re.fullmatch(pattern, a11y.name(self.pane(index))), timeout)
+        self.assertTrue(found, "pane %d reads %r, not %r" % (index, a11y.name(self.pane(index)), pattern))
+
+    def assertNoToolkitWarnings(self):
+        warnings = [line for line in self.program.errors().splitlines() if TOOLKIT_WARNING.search(line)]
+        self.assertEqual(warnings, [])
+
+    def test_1_play_stop_and_read_the_status_bar(self):
+        self.assertEqual(len(self.panes()), 5)
+        self.wait_for_pane(1, "stopped")
+        self.wait_for_pane(2, "00:00.0")
+        self.wait_for_pane(3, "00:03.0")
+        self.assertRegex(self.panes()[4], r"PCM, 8000 Hz 16 bit mono")
+
+        changes = NameChanges()
+        try:
+            self.press("Play")
+            self.wait_for_pane(1, "playing")
+            # The change of mode is told as it happens, not found by asking.
+            a11y.wait_for(lambda: "playing" in changes.names_of(self.pane(1)), 5)
+            self.assertIn("playing", changes.names_of(self.pane(1)))
+            self.wait_for_pane(2, "00:0[1-2]\\.0")
+            position = self.control("slider", "Position")
+            self.assertRegex(position.get_description(), "^%s of 00:03.0$" % TIME)
+            self.press("Stop")
+            self.wait_for_pane(1, "stopped")
+        finally:
+            changes.close()
+        self.wait_for_pane(3, "00:03.0")
+        self.assertRegex(self.pane(2).get_name(), TIME)
+        self.assertEqual(position.get_description(), "%s of 00:03.0" % a11y.name(self.pane(2)))
+        self.assertNoToolkitWarnings()
+
+    def test_2_volume_in_percent_reaches_the_sound_server(self):
+        for name in ("Playback volume", "Recording volume"):
+            value = self.control("slider", name)
+            self.assertEqual((value.get_minimum_value(), value.get_maximum_value()), (0.0, 100.0), name)
+        volume = self.control("slider", "Playback volume")
+        for percent in (30, 75):
+            self.assertTrue(volume.set_current_value(percent))
+            reached = a11y.wait_for(lambda: abs((sink_volume_percent("pel_out") or -99) - percent) <= 1)
+            self.assertTrue(reached, "the sink reads %s %%" % sink_volume_percent("pel_out"))
+            self.assertEqual(volume.get_current_value(), percent)
+        # A change made elsewhere is read back in percent too.
+        subprocess.run(["pactl", "set-sink-volume", "pel_out", "50%"], check=True)
+        self.assertTrue(a11y.wait_for(lambda: volume.get_current_value() == 50))
+        self.assertNoToolkitWarnings()
+
+    def test_3_meters_read_in_dbfs(self):
+        for name in ("Playback level", "Recording level"):
+            meter = self.control("level bar", name)
+            self.assertRegex(meter.get_description(), r"^(-?\d+\.\d|below -50) dBFS$", name)
+        self.press("Play")
+        meter = self.control("level bar", "Playback level")
+        # The tone peaks at 8000 of 32768: about -12 dBFS at the sink's 50 %
+        # volume (-18 dB more on a cubic volume scale).
+        heard = a11y.wait_for(lambda: re.match(r"^-\d+\.\d dBFS$", meter.get_description()), 5)
+        self.press("Stop")
+        self.assertTrue(heard, meter.get_description())
+        self.assertNoToolkitWarnings()
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv.pop(1)
+    unittest.main(verbosity=2)
