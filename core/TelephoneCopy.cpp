@@ -4,10 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <vector>
 
 #include "core/Conversions.h"
@@ -15,6 +13,7 @@
 #include "core/G711Spans.h"
 #include "core/ReplacementFile.h"
 #include "core/SoundFormat.h"
+#include "core/TelephoneBand.h"
 #include "core/WaveIo.h"
 
 namespace {
@@ -38,55 +37,6 @@ bool IsKnownTag(int tag)
 {
     return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW;
 }
-
-// 300-3400 Hz at 8000 Hz: a fourth-order Butterworth high pass and low
-// pass, each as two biquad sections.
-class TelephoneBand {
-public:
-    TelephoneBand()
-    {
-        constexpr double kQ[2] = {0.54119610014619698, 1.3065629648763766};
-        for (int i = 0; i < 2; ++i) {
-            m_sections[i] = Section::Make(300.0, kQ[i], true);
-            m_sections[2 + i] = Section::Make(3400.0, kQ[i], false);
-        }
-    }
-    double operator()(double x)
-    {
-        for (auto& s : m_sections) x = s(x);
-        return x;
-    }
-
-private:
-    struct Section {
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        double z1 = 0, z2 = 0;
-
-        static Section Make(double frequency, double q, bool highPass)
-        {
-            const double w0 = 2 * std::numbers::pi * frequency / kTelephoneRate;
-            const double c = std::cos(w0);
-            const double alpha = std::sin(w0) / (2 * q);
-            const double a0 = 1 + alpha;
-            Section s;
-            const double edge = highPass ? (1 + c) / 2 : (1 - c) / 2;
-            s.b0 = edge / a0;
-            s.b1 = (highPass ? -2 * edge : 2 * edge) / a0;
-            s.b2 = edge / a0;
-            s.a1 = -2 * c / a0;
-            s.a2 = (1 - alpha) / a0;
-            return s;
-        }
-        double operator()(double x)   // transposed direct form II
-        {
-            const double y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
-    std::array<Section, 4> m_sections;
-};
 
 // Triangular (TPDF) dither of one step peak to peak each side, from a
 // fixed seed, so that the same source always gives the same file.
@@ -134,19 +84,32 @@ private:
     std::uint64_t m_count = 0;
 };
 
-// Calls `use(samples, count)` for the first `frames` scratch samples in
-// order, zeros past what the scratch holds; false when a read fails.
+// Calls `use(samples, banded, count)` for the first `frames` samples of the
+// copy in order: the scratch's, zeros past what it holds, and with `band`
+// the same band-limited (else `banded` is null); false when a read fails.
 template <typename Use>
-bool ForEachPiece(int fd, std::uint64_t held, std::uint64_t frames, Use&& use)
+bool ForEachPiece(int fd, std::uint64_t held, std::uint64_t frames, const TelephoneBand* band, Use&& use)
 {
-    std::vector<float> piece(kSamplesPerPiece);
+    // The filter is centred on each sample: a piece is read with the
+    // samples on either side that it reaches, silence before the first and
+    // after the last.
+    const std::size_t context = band ? TelephoneBand::kHalfLength : 0;
+    const std::uint64_t sound = std::min(held, frames);
+    std::vector<float> window(kSamplesPerPiece + 2 * context);
+    std::vector<float> banded(band ? kSamplesPerPiece : 0);
     for (std::uint64_t at = 0; at < frames;) {
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kSamplesPerPiece, frames - at));
-        const auto stored = static_cast<std::size_t>(at < held ? std::min<std::uint64_t>(count, held - at) : 0);
-        if (stored > 0 && !posixio::ReadExactAt(fd, piece.data(), stored * sizeof(float), at * sizeof(float)))
+        const std::uint64_t from = at > context ? at - context : 0;           // first sample read
+        const std::uint64_t to = std::min(sound, at + count + context);       // one past the last
+        const std::size_t lead = static_cast<std::size_t>(from + context - at);   // zeros before it
+        std::fill(window.begin(), window.end(), 0.0f);
+        if (to > from &&
+            !posixio::ReadExactAt(fd, window.data() + lead, static_cast<std::size_t>(to - from) * sizeof(float),
+                                  from * sizeof(float)))
             return false;
-        std::fill(piece.begin() + static_cast<std::ptrdiff_t>(stored), piece.begin() + static_cast<std::ptrdiff_t>(count), 0.0f);
-        use(piece.data(), count);
+        if (band)
+            band->Filter(window.data(), count, banded.data());
+        use(window.data() + context, band ? banded.data() : nullptr, count);
         at += count;
     }
     return true;
@@ -226,12 +189,15 @@ int TelephoneCopy::Measure(const std::string& source)
     m_frames = (framesRead * kTelephoneRate + m_info.rate / 2) / m_info.rate;
     m_scratchCount = scratch.Count();
 
-    TelephoneBand band;
-    double peak = 0, bandPeak = 0;
-    const bool read = ForEachPiece(m_scratch.get(), m_scratchCount, m_frames, [&](const float* s, std::size_t count) {
+    // The peak after the band limit is the filter's own output: what the
+    // lowering that keeps it from clipping is computed from.
+    const TelephoneBand band;
+    float peak = 0, bandPeak = 0;
+    const bool read = ForEachPiece(m_scratch.get(), m_scratchCount, m_frames, &band,
+                                   [&](const float* s, const float* banded, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
-            peak = std::max(peak, std::fabs(static_cast<double>(s[i])));
-            bandPeak = std::max(bandPeak, std::fabs(band(s[i])));
+            peak = std::max(peak, std::fabs(s[i]));
+            bandPeak = std::max(bandPeak, std::fabs(banded[i]));
         }
     });
     if (!read) return CONV_NO_MEMORY;
@@ -267,15 +233,17 @@ int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit, int
     if (!work.IsOpen()) return CONV_FILE_IO;
 
     const double scale = Gain(roomFor != 0 ? roomFor : tag, bandLimit) * kFullScale;
-    TelephoneBand band;
+    const TelephoneBand band;
     Dither dither;
     std::vector<std::uint8_t> bytes(2 * kSamplesPerPiece);
     std::uint64_t offset = waveio::HeaderSizeFor(dataSize);
     bool written = true;
-    const bool read = ForEachPiece(m_scratch.get(), m_scratchCount, m_frames, [&](const float* s, std::size_t count) {
+    const bool read = ForEachPiece(m_scratch.get(), m_scratchCount, m_frames, bandLimit ? &band : nullptr,
+                                   [&](const float* s, const float* banded, std::size_t count) {
         if (!written) return;
+        const float* samples = banded ? banded : s;
         for (std::size_t i = 0; i < count; ++i) {
-            const double x = bandLimit ? band(s[i]) : static_cast<double>(s[i]);
+            const double x = samples[i];
             const double v = std::floor(x * scale + dither() + 0.5);
             const auto sample = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
             const auto u = static_cast<std::uint16_t>(sample);

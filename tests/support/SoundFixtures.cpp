@@ -79,6 +79,7 @@ ToneFit FitTone(const std::vector<double>& samples, double frequency, int rate, 
         x[k] = det(mk) / d;
     }
     fit.amplitude = std::hypot(x[0], x[1]);
+    fit.phase = std::atan2(x[1], x[0]);
     double residual = 0;
     for (std::size_t i = skip; i + skip < samples.size(); ++i) {
         const double w = 2 * std::numbers::pi * frequency * static_cast<double>(i) / rate;

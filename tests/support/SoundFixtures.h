@@ -27,6 +27,7 @@ SoundRead ReadSoundFile(const std::filesystem::path& path);
 // at each end), and what is left over.
 struct ToneFit {
     double amplitude = 0;
+    double phase = 0;   // radians: the sine is amplitude * sin(2 pi f n / rate + phase)
     double residualRms = 0;
 };
 ToneFit FitTone(const std::vector<double>& samples, double frequency, int rate, std::size_t skip);
