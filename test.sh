@@ -3,10 +3,12 @@
 # server, runs every test through CTest (also the core and platform tests
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
 # sound-server tests once more on PipeWire's server, and a short fuzzing run
-# of the file readers), installs the Debian package on a fresh Debian 12 (as
-# root; PEL_FRESH_INSTALL=0 skips that), and stops what it started. Each run
-# says which server it used; a failing run is named again at the end.
+# of the file readers), runs the README's ./run.sh commands from the
+# checkout, installs the Debian packages on a fresh Debian 12 (as root;
+# PEL_FRESH_INSTALL=0 skips that), and stops what it started. Each run says
+# which server it used; a failing run is named again at the end.
 set -euo pipefail
+source "$(dirname "$0")/scripts/say-why.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
 jobs=${PEL_JOBS:-$(nproc)}   # PEL_JOBS: fewer when several builds share the machine
@@ -60,19 +62,29 @@ if [[ -x tests/fuzz/run.sh ]]; then
         summary+=("fuzzing found a crash")
     fi
 fi
+# The README's first commands, as a new user runs them (two, counted).
+echo "=== ./run.sh from the checkout"
+if tests/check-run-sh.sh; then
+    passed=$((passed + 2))
+else
+    bad=$?
+    passed=$((passed + 2 - bad)) failed=$((failed + bad)) status=1
+    summary+=("$bad failed: ./run.sh from the checkout")
+fi
 if [[ ${PEL_FRESH_INSTALL:-1} != 0 && $(id -u) -ne 0 ]]; then
-    echo "installing the package on a fresh Debian 12: skipped (needs root)"
+    echo "installing the packages on a fresh Debian 12: skipped (needs root)"
 elif [[ ${PEL_FRESH_INSTALL:-1} != 0 ]]; then
     rm -rf build/package
     if (cd build && cpack -G DEB -B "$here/build/package" >cpack.log 2>&1) &&
-        scripts/test-package-fresh.sh build/package/pelorand_*.deb >build/fresh-install.log 2>&1; then
+        scripts/test-package-fresh.sh build/package/pelorand_*.deb build/package/pelorand-gui_*.deb \
+            >build/fresh-install.log 2>&1; then
         tail -n 1 build/fresh-install.log
         passed=$((passed + 1))
     else
         tail -n 40 build/cpack.log build/fresh-install.log 2>/dev/null
-        echo "the package did not install and run on a fresh Debian 12"
+        echo "the packages did not install and run on a fresh Debian 12"
         status=1 failed=$((failed + 1))
-        summary+=("the package did not install on a fresh Debian 12")
+        summary+=("the packages did not install on a fresh Debian 12")
     fi
 fi
 for line in "${summary[@]}"; do echo "$line"; done

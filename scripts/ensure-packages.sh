@@ -3,6 +3,7 @@
 # line, '#' starts a comment) when any of them is missing. Idempotent: when
 # everything is present it touches nothing and needs no network.
 set -euo pipefail
+source "$(dirname "$0")/say-why.sh"
 
 want=()
 for list in "$@"; do

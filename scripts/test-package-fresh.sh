@@ -1,45 +1,58 @@
 #!/usr/bin/env bash
-# Installs the Debian package with apt on a fresh Debian 12 and uses it there.
-# Makes a minimal bookworm system with debootstrap in a scratch folder, gives
-# it the desktop's MIME and desktop-entry tools, installs the package with
-# apt (which fetches the dependencies the package names, and nothing it only
-# recommends), and checks inside it that `pelorand --version` and batch
-# conversions run, that the window module loads (it gets as far as asking
-# for a display), that .alw and .ulw are in the MIME database and the desktop
-# entry in the desktop database; then removes the package with apt and
-# checks that the types went with it.
-#   scripts/test-package-fresh.sh [PACKAGE.deb]   (default: scripts/build-package.sh makes one)
-#   PEL_DEBIAN_MIRROR  the archive to bootstrap from (default: this machine's apt source for bookworm)
+# Installs the Debian packages with apt on a fresh Debian 12 and uses them
+# there. Checks both packages with lintian (no errors), makes a minimal
+# bookworm system with debootstrap in a scratch folder, gives it the
+# desktop's MIME and desktop-entry tools, and installs with apt (which
+# fetches the dependencies a package names, and nothing it only recommends):
+# first pelorand alone, checking that no GTK, wx or PulseAudio library came
+# with it, that `pelorand --version`, batch conversions and resampling run,
+# that .alw and .ulw are in the MIME database, and that a window start names
+# the package with the window; then pelorand-gui, checking that the window
+# module loads (it gets as far as asking for a display) and the desktop entry
+# is in the desktop database. Then removes them with apt, one by one, and
+# checks that what each brought went with it.
+#   scripts/test-package-fresh.sh [PELORAND.deb PELORAND-GUI.deb]
+#       (default: scripts/build-package.sh makes them)
+#   PEL_DEBIAN_MIRROR  the archive to bootstrap from (default: this machine's
+#                      apt source for bookworm, scripts/debian-mirror.sh)
 #   PEL_KEEP_FRESH=1   keep the scratch system (its folder is printed)
 # Needs root and the Debian archive; takes a few minutes.
 set -euo pipefail
+source "$(dirname "$0")/say-why.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 [[ $(id -u) -eq 0 ]] || { echo "run as root (debootstrap and chroot)" >&2; exit 1; }
 
-deb=${1:-}
-if [[ -z $deb ]]; then
-    deb=$("$root/scripts/build-package.sh")
+if (($# == 0)); then
+    mapfile -t debs < <("$root/scripts/build-package.sh")
+else
+    debs=("$@")
 fi
-[[ -f $deb ]] || { echo "no package: $deb" >&2; exit 1; }
-version=$(dpkg-deb -f "$deb" Version)
+cli= gui=
+for deb in "${debs[@]}"; do
+    [[ -f $deb ]] || { echo "no package: $deb" >&2; exit 1; }
+    case $(dpkg-deb -f "$deb" Package) in
+    pelorand) cli=$deb ;;
+    pelorand-gui) gui=$deb ;;
+    esac
+done
+[[ -n $cli && -n $gui ]] || { echo "need the packages pelorand and pelorand-gui, got: ${debs[*]}" >&2; exit 1; }
+version=$(dpkg-deb -f "$cli" Version)
 
-"$root/scripts/ensure-packages.sh" <(echo debootstrap)
+"$root/scripts/ensure-packages.sh" <(printf '%s\n' debootstrap lintian)
 
-# The archive this machine installs bookworm from: deb822 sources first,
-# then one-line ones.
-mirror=${PEL_DEBIAN_MIRROR:-}
-if [[ -z $mirror ]]; then
-    mirror=$(awk '
-        /^URIs:/   { uri = $2 }
-        /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == "bookworm") ok = 1 }
-        /^$/       { if (ok && uri) { print uri; exit } ok = 0; uri = "" }
-        END        { if (ok && uri) print uri }' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
+status=0
+start=$(date +%s)
+echo "lintian on $(basename "$cli") and $(basename "$gui")..." >&2
+# lintian refuses nothing for running as root, but says so on every run.
+if lintian --fail-on error --tag-display-limit 0 "$cli" "$gui" >"/tmp/pel-lintian.$$" 2>&1; then
+    echo "ok: lintian: no errors ($(grep -c '^W:' "/tmp/pel-lintian.$$" || true) warnings)"
+else
+    grep -v 'root privileges' "/tmp/pel-lintian.$$" >&2
+    echo "FAIL: lintian found errors"; status=1
 fi
-if [[ -z $mirror ]]; then
-    mirror=$(awk '$1 == "deb" { for (i = 2; i < NF; i++) if ($i !~ /^\[/ && $(i + 1) == "bookworm") { print $i; exit } }' \
-        /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | head -n 1)
-fi
-[[ -n $mirror ]] || { echo "no apt source for bookworm here: set PEL_DEBIAN_MIRROR" >&2; exit 1; }
+rm -f "/tmp/pel-lintian.$$"
+
+mirror=${PEL_DEBIAN_MIRROR:-$("$root/scripts/debian-mirror.sh" bookworm)}
 
 fresh=$(mktemp -d /var/tmp/pel-fresh.XXXXXX)
 mounted=0
@@ -54,74 +67,96 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP   # still unmount and remove the scratch system
 
-start=$(date +%s)
-echo "making a minimal Debian 12 in $fresh..." >&2
+echo "making a minimal Debian 12 in $fresh from $mirror..." >&2
 debootstrap --variant=minbase bookworm "$fresh" "$mirror" >"$fresh.log" 2>&1 ||
-    { tail -n 20 "$fresh.log" >&2; rm -f "$fresh.log"; exit 1; }
+    { tail -n 20 "$fresh.log" >&2; rm -f "$fresh.log"; echo "debootstrap failed" >&2; exit 1; }
 rm -f "$fresh.log"
 cp /etc/resolv.conf "$fresh/etc/resolv.conf"
 mount -t proc proc "$fresh/proc" && mounted=1
-cp "$deb" "$fresh/tmp/"
+cp "$cli" "$gui" "$root/tests/package/make-wave.sh" "$fresh/tmp/"
 in_fresh() { chroot "$fresh" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
                  DEBIAN_FRONTEND=noninteractive "$@"; }
 
 apt_in_fresh() {   # apt-get in the fresh system, its messages shown only when it fails
-    in_fresh apt-get -y -q "$@" >"$fresh/tmp/apt.log" 2>&1 || { cat "$fresh/tmp/apt.log" >&2; return 1; }
+    in_fresh apt-get -y -q "$@" >"$fresh/tmp/apt.log" 2>&1 ||
+        { cat "$fresh/tmp/apt.log" >&2; echo "apt-get $* failed in the fresh system" >&2; return 1; }
 }
-echo "installing $(basename "$deb") with apt..." >&2
 apt_in_fresh update
-# What a desktop has anyway; the package itself must bring everything else.
+# What a desktop has anyway; the packages themselves must bring everything else.
 apt_in_fresh install --no-install-recommends shared-mime-info desktop-file-utils
-apt_in_fresh install --no-install-recommends "/tmp/$(basename "$deb")"
 
-# The checks, run inside the fresh system.
+# The checks, run inside the fresh system: check.sh STAGE VERSION
 cat >"$fresh/tmp/check.sh" <<'CHECK'
 set -u
-version=$1
+stage=$1 version=$2
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 pass() { echo "ok: $*"; }
-
-got=$(pelorand --version) && [ "$got" = "Pelorand, ver. ${version%%-*}" ] &&
-    pass "pelorand --version: $got" || fail "pelorand --version: $got"
-
-# One second of silence as an 8000 Hz mono 16-bit wave (bytes written by hand:
-# the fresh system has no sound tools).
 cd /tmp
-{ printf 'RIFF\044\076\000\000WAVEfmt \020\000\000\000\001\000\001\000\100\037\000\000\200\076\000\000\002\000\020\000'
-  printf 'data\200\076\000\000'; head -c 16000 /dev/zero; } >call.wav
-pelorand call.wav alaw.wav --format=alaw && pass "pelorand call.wav alaw.wav --format=alaw" || fail "--format=alaw: $?"
-pelorand alaw.wav --export && pass "pelorand alaw.wav --export" || fail "--export: $?"
-[ "$(stat -c %s alaw.alw 2>/dev/null)" = 8000 ] && [ "$(od -An -tx1 -v alaw.alw | tr -s ' \n' '\n' | sort -u | grep .)" = ab ] &&
-    pass "alaw.alw: 8000 bytes of A-law silence" || fail "alaw.alw"
-pelorand alaw.alw back.wav --import && [ "$(stat -c %s back.wav)" -gt 8000 ] &&
-    pass "pelorand alaw.alw back.wav --import" || fail "--import"
 
-module=$(dpkg -L pelorand | grep '/pelorand-gui.so$')
-missing=$(ldd "$module" | grep 'not found')
-[ -n "$module" ] && [ -z "$missing" ] && pass "window module $module: every library found" || fail "window module: $missing"
-out=$(timeout 20 pelorand 2>&1) && fail "the window ran without a display"
-echo "$out" | grep -q 'no display' && pass "without a display: $out" || fail "window module not loaded: $out"
+if [ "$stage" = cli ]; then
+    window=$(dpkg-query -W -f '${Package}\n' | grep -E '^lib(gtk|wx|pulse)|^libgdk|^libx11' | tr '\n' ' ')
+    libs=$(find / -xdev \( -name 'libgtk-3.so*' -o -name 'libwx_*.so*' -o -name 'libpulse*.so*' \) 2>/dev/null | tr '\n' ' ')
+    [ -z "$window$libs" ] && pass "pelorand alone: no GTK, wx or PulseAudio package or library" ||
+        fail "pelorand brought window or sound-server parts: $window $libs"
 
-grep -q ':audio/x-alwfile:\*\.alw$' /usr/share/mime/globs2 && grep -q ':audio/x-ulwfile:\*\.ulw$' /usr/share/mime/globs2 &&
-    pass "MIME database: *.alw and *.ulw" || fail "MIME database lacks the raw types"
-grep -q 'pelorand.desktop' /usr/share/applications/mimeinfo.cache &&
-    pass "desktop database: $(grep -c pelorand.desktop /usr/share/applications/mimeinfo.cache) types open with pelorand.desktop" ||
-    fail "desktop database lacks pelorand.desktop"
-[ -f /usr/share/man/man1/pelorand.1 ] && [ -f /usr/share/metainfo/com.orvessa.pelorand.metainfo.xml ] &&
-    pass "manual page and AppStream metainfo installed" || fail "manual page or metainfo missing"
+    got=$(pelorand --version) && [ "$got" = "Pelorand, ver. ${version%%-*}" ] &&
+        pass "pelorand --version: $got" || fail "pelorand --version: $got"
+    sh /tmp/make-wave.sh call.wav 1 8000 1
+    sh /tmp/make-wave.sh stereo.wav 2 8000 1
+    pelorand call.wav alaw.wav --format=alaw && pass "pelorand call.wav alaw.wav --format=alaw" || fail "--format=alaw: $?"
+    pelorand alaw.wav --export && pass "pelorand alaw.wav --export" || fail "--export: $?"
+    [ "$(stat -c %s alaw.alw 2>/dev/null)" = 8000 ] && [ "$(od -An -tx1 -v alaw.alw | tr -s ' \n' '\n' | sort -u | grep .)" = ab ] &&
+        pass "alaw.alw: 8000 bytes of A-law silence" || fail "alaw.alw"
+    pelorand alaw.alw back.wav --import && [ "$(stat -c %s back.wav)" -gt 8000 ] &&
+        pass "pelorand alaw.alw back.wav --import" || fail "--import"
+    pelorand stereo.wav mono.wav --format=alaw --resample &&
+        [ "$(od -An -tx1 -j 20 -N 8 mono.wav | tr -d ' ')" = 06000100401f0000 ] &&
+        pass "pelorand stereo.wav mono.wav --format=alaw --resample: 8000 Hz mono A-law" || fail "--resample"
+    out=$(timeout 20 pelorand 2>&1)
+    code=$?
+    [ $code = 2 ] && echo "$out" | grep -q 'the window is in the package pelorand-gui' &&
+        pass "without pelorand-gui, a window start (exit $code): $(echo "$out" | tail -n 1)" ||
+        fail "window start without pelorand-gui, exit $code: $out"
+    grep -q ':audio/x-alwfile:\*\.alw$' /usr/share/mime/globs2 && grep -q ':audio/x-ulwfile:\*\.ulw$' /usr/share/mime/globs2 &&
+        pass "MIME database: *.alw and *.ulw" || fail "MIME database lacks the raw types"
+    [ -f /usr/share/man/man1/pelorand.1.gz ] && [ -f /usr/share/doc/pelorand/copyright ] &&
+        pass "manual page and copyright installed" || fail "manual page or copyright missing"
+else
+    module=$(dpkg -L pelorand-gui | grep '/pelorand-gui.so$')
+    missing=$(ldd "$module" | grep 'not found')
+    [ -n "$module" ] && [ -z "$missing" ] && pass "window module $module: every library found" || fail "window module: $missing"
+    out=$(timeout 20 pelorand 2>&1) && fail "the window ran without a display"
+    echo "$out" | grep -q 'no display' && pass "without a display: $out" || fail "window module not loaded: $out"
+    grep -q 'pelorand.desktop' /usr/share/applications/mimeinfo.cache &&
+        pass "desktop database: $(grep -c pelorand.desktop /usr/share/applications/mimeinfo.cache) types open with pelorand.desktop" ||
+        fail "desktop database lacks pelorand.desktop"
+    [ -f /usr/share/metainfo/com.orvessa.pelorand.metainfo.xml ] && [ -f /usr/share/doc/pelorand-gui/copyright ] &&
+        pass "AppStream metainfo and copyright installed" || fail "metainfo or copyright missing"
+fi
 exit "$status"
 CHECK
-status=0
-in_fresh sh /tmp/check.sh "$version" || status=1
 
-echo "removing the package with apt..." >&2
-apt_in_fresh purge pelorand
-if in_fresh sh -c '! command -v pelorand >/dev/null && ! grep -q "x-alwfile\|x-ulwfile" /usr/share/mime/globs2 &&
-                   ! grep -q pelorand.desktop /usr/share/applications/mimeinfo.cache'; then
-    echo "ok: removed: the program, the raw types and the desktop entry are gone"
+echo "installing $(basename "$cli") alone with apt..." >&2
+apt_in_fresh install --no-install-recommends "/tmp/$(basename "$cli")"
+in_fresh sh /tmp/check.sh cli "$version" || status=1
+echo "installing $(basename "$gui") with apt..." >&2
+apt_in_fresh install --no-install-recommends "/tmp/$(basename "$gui")"
+in_fresh sh /tmp/check.sh gui "$version" || status=1
+
+echo "removing the packages with apt..." >&2
+apt_in_fresh purge pelorand-gui
+if in_fresh sh -c '! grep -q pelorand.desktop /usr/share/applications/mimeinfo.cache && [ ! -e /usr/lib/pelorand/pelorand-gui.so ] &&
+                   pelorand --version >/dev/null'; then
+    echo "ok: pelorand-gui removed: the window module and the desktop entry are gone, the command line stays"
 else
-    echo "FAIL: something of the package is left after apt-get purge"; status=1
+    echo "FAIL: something of pelorand-gui is left after apt-get purge, or pelorand went with it"; status=1
 fi
-echo "fresh Debian 12 install test of $(basename "$deb"): $( ((status)) && echo FAILED || echo passed) in $(($(date +%s) - start)) s"
+apt_in_fresh purge pelorand
+if in_fresh sh -c '! command -v pelorand >/dev/null && ! grep -q "x-alwfile\|x-ulwfile" /usr/share/mime/globs2 && [ ! -e /usr/lib/pelorand ]'; then
+    echo "ok: pelorand removed: the program, its module and the raw types are gone"
+else
+    echo "FAIL: something of pelorand is left after apt-get purge"; status=1
+fi
+echo "fresh Debian 12 install test of $(basename "$cli") and $(basename "$gui"): $( ((status)) && echo FAILED || echo passed) in $(($(date +%s) - start)) s"
 exit "$status"
