@@ -1,9 +1,11 @@
-// Deleting the sound before or after the paused playback position. The cut
+// Deleting the sound before or after the position: the paused playback
+// device's, or the slider's while nothing plays (a place clicked). The cut
 // is made by the "snd2" device on the document's current sound and saved
 // into a new temporary file that the document adopts as its working copy;
 // the file the cut was made on is left as it was.
 #include "record/DeleteCommands.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/Conversions.h"
@@ -45,16 +47,19 @@ CDeleteCommands::CDeleteCommands(CPelorandView& view) : m_view(view)
     Bind(wxEVT_UPDATE_UI, &CDeleteCommands::OnUpdateSoundDelete, this, ID_SOUND_DELETE_AFTER);
 }
 
-void CDeleteCommands::OnUpdateSoundDelete(wxUpdateUIEvent& event)
+// Paused, or at rest: stopped, or no device open and no recording.
+bool CDeleteCommands::AtRest()
 {
-    bool enabled = m_view.CanPlay() && m_view.CanSave() && m_view.GetLength() != 0 && m_view.GetOpenDevice() != 0;
-    if (enabled) {
-        std::string snd;
-        m_view.SendMci("status snd mode", snd);
-        enabled = snd == MCI_MODE_PAUSED;
-    }
-    event.Enable(enabled);
+    if (!m_view.CanPlay() || !m_view.CanSave() || m_view.GetLength() == 0) return false;
+    const CPelorandDoc* doc = m_view.GetDocument();
+    if (!doc || doc->IsRecording()) return false;
+    if (m_view.GetOpenDevice() == 0) return true;
+    std::string snd;
+    m_view.SendMci("status snd mode", snd);
+    return snd == MCI_MODE_PAUSED || snd == MCI_MODE_STOPPED;
 }
+
+void CDeleteCommands::OnUpdateSoundDelete(wxUpdateUIEvent& event) { event.Enable(AtRest()); }
 
 void CDeleteCommands::OnSoundDeleteBefore(wxCommandEvent&)
 {
@@ -69,10 +74,13 @@ void CDeleteCommands::OnSoundDeleteAfter(wxCommandEvent&)
 // The steps both delete commands share; only the worker differs.
 void CDeleteCommands::DeleteAtPosition(Worker worker, const char* stepName)
 {
-    if (!m_view.CanPlay() || !m_view.CanSave() || m_view.GetLength() == 0 || m_view.GetOpenDevice() == 0)
-        return;
-    std::string position;
-    m_view.SendMci("status snd position", position);
+    if (!AtRest()) return;
+    std::string position, mode;
+    if (m_view.GetOpenDevice() != 0) m_view.SendMci("status snd mode", mode);
+    if (mode == MCI_MODE_PAUSED)
+        m_view.SendMci("status snd position", position);
+    else
+        position = std::to_string(std::max(0, m_view.GetSliderPosition()));
     std::string reply;
     m_view.SendMci("close snd", reply);
     m_view.SetOpenDevice(0);

@@ -22,6 +22,8 @@ public:
 private:
     using Worker = unsigned long (CDeleteCommands::*)(std::string, std::string, std::string);
     void DeleteAtPosition(Worker worker, const char* stepName);
+    // Paused, or nothing plays or records: a place to cut at.
+    bool AtRest();
 
     CPelorandView& m_view;
 };

@@ -100,6 +100,26 @@ TEST_F(DeletingTest, ASecondCutWorksOnTheFirstsWorkingCopyAndSaveKeepsTheRest)
     EXPECT_EQ(TempFiles().size(), 2u);
 }
 
+// Stopped, the place is the slider's: a click in the waveform or a drag of the thumb.
+TEST_F(DeletingTest, CutsAtAPositionSetWhileStopped)
+{
+    for (int command : {ID_SOUND_DELETE_BEFORE, ID_SOUND_DELETE_AFTER}) {
+        SCOPED_TRACE(command);
+        const fs::path user = WriteRampWave(folder / "stopped.wav", 4000);
+        const Wave old = ReadWave(user);
+        Open(session, user);
+        gui::DragSlider(*ViewTestAccess::PositionSlider(View()), 1500);
+        EXPECT_EQ(View().GetOpenDevice(), 0u) << "nothing was played";
+        ASSERT_TRUE(session.IsEnabled(command));
+        session.Command(command);
+        const bool before = command == ID_SOUND_DELETE_BEFORE;
+        EXPECT_EQ(ReadWave(Doc().GetWorkPath()).bytes,
+                  before ? Stretch(old.bytes, 1500, 4000, kBytesPerMs) : Stretch(old.bytes, 0, 1500, kBytesPerMs));
+        EXPECT_EQ(View().GetLength(), before ? 2500u : 1500u);
+        Doc().Modify(false);
+    }
+}
+
 TEST_F(DeletingTest, AFailingCutShowsTheDevicesErrorAndChangesNothing)
 {
     const fs::path user = WriteRampWave(folder / "gone.wav", 3000);
@@ -134,17 +154,17 @@ TEST_F(DeletingTest, RecordAndTheDeletesFollowThePlaybackState)
     };
     const std::vector<Row> rows = {
         {"new document", [] {}, true, false},
-        {"opened, no device", [&] { Open(session, user); }, true, false},
+        {"opened, no device", [&] { Open(session, user); }, true, true},
         {"playing", [&] {
              session.Command(ID_SOUND_PLAY);
              ASSERT_TRUE(session.WaitFor([] { return Ask("status snd mode") == MCI_MODE_PLAYING; }));
          }, false, false},
         {"paused", [&] { session.Command(ID_SOUND_PAUSE); }, true, true},
-        {"stopped by Rewind", [&] { session.Command(ID_SOUND_REWIND); }, true, false},
+        {"stopped by Rewind", [&] { session.Command(ID_SOUND_REWIND); }, true, true},
         {"closed by Stop", [&] {
              session.Command(ID_SOUND_PLAY);
              session.Command(ID_SOUND_STOP);
-         }, true, false},
+         }, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.state);

@@ -177,9 +177,9 @@ TEST_F(PlaybackTest, EachStateEnablesItsCommands)
     const std::vector<EnablingRow> rows = {
         {"new document", [](T& t) { t.session.Command(ID_FILE_NEW); },
          false, false, false, false, true, false, true},
-        {"no device, slider at 0", [](T&) {}, true, false, false, false, true, false, true},
+        {"no device, slider at 0", [](T&) {}, true, false, false, false, true, true, true},
         {"no device, slider moved", [](T& t) { t.MoveThumb(700); },
-         true, false, false, true, true, false, true},
+         true, false, false, true, true, true, true},
         {MCI_MODE_PLAYING, [](T& t) { t.PlayPast(200); }, false, true, true, false, false, false, true},
         {MCI_MODE_PAUSED, [](T& t) { t.PlayPast(200); t.session.Command(ID_SOUND_PAUSE); },
          true, false, true, true, true, true, true},
@@ -190,7 +190,7 @@ TEST_F(PlaybackTest, EachStateEnablesItsCommands)
              t.session.Command(ID_SOUND_PAUSE);
              t.Ask("seek snd to 500");
          },
-         true, false, false, true, true, false, true},
+         true, false, false, true, true, true, true},
         {MCI_MODE_RECORDING,
          [](T& t) {
              ASSERT_EQ(t.View().SendMci("open " + MciQuotePath(t.wave.string()) +
