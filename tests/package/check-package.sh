@@ -57,8 +57,10 @@ files_check() {   # files_check DEB ROOT FILE...
     local deb=$1 root=$2 unexpected
     shift 2
     dpkg-deb -x "$deb" "$root"
-    for file in "$@"; do [[ -f $root/usr/$file ]] || fail "${deb##*/}: missing /usr/$file"; done
-    unexpected=$(cd "$root" && find . -type f | sed 's|^\./usr/||' | grep -vxF -f <(printf '%s\n' "$@") || true)
+    # (the modules' folder is lib/pelorand, or lib/ARCH/pelorand for a /usr build)
+    (cd "$root" && find . -type f | sed 's|^\./usr/||; s|^lib/[^/]*/pelorand/|lib/pelorand/|') >"$work/files"
+    for file in "$@"; do grep -qxF "$file" "$work/files" || fail "${deb##*/}: missing /usr/$file"; done
+    unexpected=$(grep -vxF -f <(printf '%s\n' "$@") "$work/files" || true)
     [[ -z $unexpected ]] || fail "${deb##*/}: unexpected files: $unexpected"
 }
 cli_files=(bin/pelorand lib/pelorand/pelorand-resample.so share/man/man1/pelorand.1.gz
