@@ -163,8 +163,9 @@ public:
     int Run(std::FILE* in, std::string& listError)
     {
         std::vector<std::string> names = m_info.m_files;
-        // SOURCE TARGET: one source with its own target.
-        if (!m_info.NamesManySources() && names.size() == 2 && !IsFolder(names[0])) {
+        // SOURCE TARGET: one source with its own target (measures and checks
+        // have no target: every name is a source).
+        if (m_kind == RunKind::Convert && !m_info.NamesManySources() && names.size() == 2 && !IsFolder(names[0])) {
             m_pairTarget = m_info.m_strTarget;
             names.resize(1);
         }
@@ -408,6 +409,8 @@ bool IsManyFileRun(const CPelorandCommandLineInfo& info)
     if (info.m_files.empty() && info.m_strFilesFrom.empty())
         return false;
     if (info.NamesManySources() || info.m_bCheck || info.m_bUpdate || !info.m_strReport.empty())
+        return true;
+    if (info.m_bLevel && info.m_files.size() > 1)
         return true;
     return !info.m_files.empty() && IsFolder(info.m_files.front());
 }

@@ -234,3 +234,158 @@ TEST(ManyFilesTest, BadValuesStopTheRunBeforeAnythingIsWritten)
 }
 
 }  // namespace
+
+namespace {
+
+// The row of `source` in a CSV report, split at its commas (the test's
+// names hold none).
+std::vector<std::string> CsvRow(const std::string& report, const std::string& source)
+{
+    for (const std::string& line : Lines(report)) {
+        if (!line.starts_with(source + ","))
+            continue;
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (auto comma = line.find(','); comma != std::string::npos; comma = line.find(',', start)) {
+            cells.push_back(line.substr(start, comma - start));
+            start = comma + 1;
+        }
+        cells.push_back(line.substr(start));
+        return cells;
+    }
+    return {};
+}
+
+TEST(ManyFilesTest, TheReportHasOneRowASourceWithTheFiguresOfTheResult)
+{
+    CaseFolders folders;
+    fs::create_directories(folders.files / "lib");
+    // 1 s of tone after 0.5 s of silence, then 0.25 s of silence.
+    const Bytes prompt = StandardWave(
+        1, PcmBytes([] {
+            Samples s = Silence(0.5);
+            const Samples tone = Sine(10362, 997, 1.0);
+            s.insert(s.end(), tone.begin(), tone.end());
+            const Samples tail = Silence(0.25);
+            s.insert(s.end(), tail.begin(), tail.end());
+            return s;
+        }()));
+    WriteBytes(folders.files / "lib" / "p.wav", prompt);
+    WriteBytes(folders.files / "lib" / "q.wav", ToBytes("not a sound\n"));
+    const RunResult run = RunProgram({"lib", "--format=alaw", "--normalize=-26", "--out=o", "--report=r.csv"},
+                                     folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, kExitNotAllFiles);
+    const std::string report = ReadText(folders.files / "r.csv");
+    const auto lines = Lines(report);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0],
+              "source,target,code,text,skipped,coding,rate,channels,bits,duration_s,active_level_dbov,activity_pct,"
+              "long_term_level_dbov,peak_dbov,leading_silence_ms,trailing_silence_ms,gain_db,lowering_db,"
+              "non_finite_replaced");
+    const auto p = CsvRow(report, "lib/p.wav");
+    ASSERT_EQ(p.size(), 19u) << lines[1];
+    EXPECT_EQ(std::vector<std::string>(p.begin(), p.begin() + 10),
+              (std::vector<std::string>{"lib/p.wav", "o/p.wav", "0", "No error.", "false", "pcm", "8000", "1", "16",
+                                        "1.750"}));
+    // The result's level, as --level measures the file written.
+    EXPECT_NEAR(std::stod(p[10]), -26.0, 0.05);
+    const RunResult level = RunProgram({"o/p.wav", "--level"}, folders.files, folders.scratch);
+    char figures[128];
+    std::snprintf(figures, sizeof figures, "activity %.1f %%, long-term level %.1f dBov, peak %.1f dBov",
+                  std::stod(p[11]), std::stod(p[12]), std::stod(p[13]));
+    EXPECT_NE(level.out.find(figures), std::string::npos) << level.out << " / " << figures;
+    EXPECT_NEAR(std::stod(p[14]), 500, 30);   // leading silence, ms
+    EXPECT_NEAR(std::stod(p[15]), 250, 30);   // trailing silence, ms
+    // The gain: from the source's own level to -26 dBov.
+    const RunResult source = RunProgram({"lib/p.wav", "--level"}, folders.files, folders.scratch);
+    const auto at = source.out.find("level ") + 6;
+    EXPECT_NEAR(std::stod(p[16]), -26.0 - std::stod(source.out.substr(at)), 0.2) << source.out;
+    EXPECT_EQ(p[17], "");
+    EXPECT_EQ(p[18], "");
+
+    const auto q = CsvRow(report, "lib/q.wav");
+    ASSERT_EQ(q.size(), 19u);
+    EXPECT_EQ(q[2], "31");
+    EXPECT_TRUE(q[3].starts_with("Unsupported source format.")) << q[3];
+
+    // The same run as JSON Lines: one object a line, the same columns.
+    const RunResult json = RunProgram({"lib", "--level", "--report=r.jsonl"}, folders.files, folders.scratch);
+    EXPECT_EQ(json.exitCode, kExitNotAllFiles);
+    const auto rows = Lines(ReadText(folders.files / "r.jsonl"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].starts_with("{\"source\":\"lib/p.wav\",\"target\":null,\"code\":0,\"text\":\"No error.\","
+                                    "\"skipped\":false,\"coding\":\"pcm\",\"rate\":8000,\"channels\":1,\"bits\":16,"
+                                    "\"duration_s\":1.750,\"active_level_dbov\":"))
+        << rows[0];
+    EXPECT_TRUE(rows[0].ends_with(",\"gain_db\":null,\"lowering_db\":null,\"non_finite_replaced\":null}")) << rows[0];
+    EXPECT_TRUE(rows[1].starts_with("{\"source\":\"lib/q.wav\",\"target\":null,\"code\":31,")) << rows[1];
+
+    // A report that cannot be written fails the run before any file is touched.
+    const RunResult bad = RunProgram({"lib", "--format=alaw", "--out=o2", "--report=r.txt"}, folders.files,
+                                     folders.scratch);
+    EXPECT_EQ(bad.exitCode, CONV_FILE_IO);
+    EXPECT_EQ(bad.err, "pelorand: r.txt: File I/O error. (the report's name must end in .csv or .jsonl)\n");
+    EXPECT_FALSE(fs::exists(folders.files / "o2"));
+}
+
+TEST(ManyFilesTest, LevelTakesFoldersAndListsInTheirOrder)
+{
+    CaseFolders folders;
+    fs::create_directories(folders.files / "lib" / "b");
+    WriteBytes(folders.files / "lib" / "b" / "z.wav", Prompt(8000));
+    WriteBytes(folders.files / "lib" / "a.wav", Prompt(2000));
+    WriteBytes(folders.files / "lone.wav", Prompt(4000));
+    WriteText(folders.files / "list", "lone.wav\nlib\n");
+    const RunResult one = RunProgram({"lone.wav", "--level"}, folders.files, folders.scratch);
+    const RunResult a = RunProgram({"lib/a.wav", "--level"}, folders.files, folders.scratch);
+    const RunResult z = RunProgram({"lib/b/z.wav", "--level"}, folders.files, folders.scratch);
+    const RunResult run = RunProgram({"--level", "--files-from=list", "--jobs=2"}, folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, one.out + a.out + z.out);
+}
+
+TEST(ManyFilesTest, CheckNamesEveryLimitBrokenAndByHowMuch)
+{
+    CaseFolders folders;
+    // Active level about -14.7 dBov, peak about -10.0 dBov, 1.5 s long.
+    WriteBytes(folders.files / "loud.wav", Prompt(10362));
+    WriteBytes(folders.files / "alaw.wav", SingleResult(Prompt(10362), {"--format=alaw"}));
+    WriteBytes(folders.files / "silent.wav", StandardWave(1, Repeat(0, 16000)));
+    WriteBytes(folders.files / "text.wav", ToBytes("not a sound\n"));
+    struct CheckCase {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    };
+    const std::vector<CheckCase> cases = {
+        {{"loud.wav", "--check", "--peak-max=-1", "--level-range=-30:-10", "--length-max=2"}, 0, ""},
+        {{"loud.wav", "--check", "--expect=alaw"}, kExitNotAllFiles,
+         "pelorand: loud.wav: Limits broken. (coding linear PCM, expected A-law)\n"},
+        {{"loud.wav", "alaw.wav", "--check", "--expect=alaw", "--peak-max=-12", "--level-range=-26:-20",
+          "--length-max=1.25s"},
+         kExitNotAllFiles,
+         "pelorand: loud.wav: Limits broken. (coding linear PCM, expected A-law; active speech level -14.71 dBov is "
+         "5.29 dB above -20.00 dBov; peak -10.00 dBov is 2.00 dB above -12.00 dBov; length 1.50 s is 0.25 s over "
+         "1.25 s)\n"
+         "pelorand: alaw.wav: Limits broken. (active speech level -14.70 dBov is 5.30 dB above -20.00 dBov; peak "
+         "-9.89 dBov is 2.11 dB above -12.00 dBov; length 1.50 s is 0.25 s over 1.25 s)\n"},
+        {{"silent.wav", "--check", "--level-range=-30:-20"}, kExitNotAllFiles,
+         "pelorand: silent.wav: Limits broken. (no active speech, expected a level of -30.00 to -20.00 dBov)\n"},
+        // A file that cannot be measured never passes, and keeps its code alone.
+        {{"text.wav", "--check", "--peak-max=0"}, CONV_BAD_SOURCE_FORMAT,
+         "pelorand: text.wav: Unsupported source format. (cannot read text.wav: not a RIFF \"WAVE\" file)\n"},
+        {{"loud.wav", "missing.wav", "text.wav", "--check"}, kExitNotAllFiles,
+         "pelorand: missing.wav: Source file doesn't exist.\n"
+         "pelorand: text.wav: Unsupported source format. (cannot read text.wav: not a RIFF \"WAVE\" file)\n"},
+    };
+    const auto before = ListFiles(folders.files);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const RunResult run = RunProgram(c.args, folders.files, folders.scratch);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(ListFiles(folders.files), before);
+}
+
+}  // namespace
