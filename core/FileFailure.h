@@ -19,6 +19,7 @@ struct FileFailure {
 
 // Reasons more than one reader gives.
 inline constexpr const char* kFileEndsEarly = "the file ends early";
+inline constexpr const char* kFileIsEmpty = "the file is empty";
 inline constexpr const char* kSoundTooLong = "the sound is too long for a wave file";
 
 // Records a failure in `why` when one is wanted and none was recorded yet

@@ -24,7 +24,7 @@ using posixio::UniqueFd;
 
 constexpr std::size_t kMinFormatChunk = 2;  // enough for the format tag
 
-constexpr const char* kEmptyFile = "the file is empty";
+constexpr const char* kEmptyFile = kFileIsEmpty;
 constexpr const char* kNotWave = "not a RIFF \"WAVE\" file";
 constexpr const char* kNoMemory = "not enough memory";
 constexpr const char* kFormatTooShort = "the \"fmt \" chunk is too short";

@@ -21,6 +21,7 @@
 #include "core/FileServices.h"
 #include "core/G711.h"
 #include "core/SoundFiles.h"
+#include "core/WaveIo.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PEL_ASAN 1
@@ -298,13 +299,18 @@ TEST_F(Conversions, MemoryLimits) {
               CONV_NO_MEMORY);
     EXPECT_EQ(sizeOf(target), 58u + kData);
 
-    // Export holds the whole sound: refused when it does not fit, and the
-    // target is not touched.
+    // Export and import stream as well: 64 MiB each way with 16 MiB to spare.
     const std::string raw = dir / "out.alw";
+    const std::string back = dir / "back.wav";
     WriteBytes(raw, {'o', 'l', 'd'});
-    EXPECT_EQ(InChild([&] { return limitedTo(16u << 20) ? ExportRawFile(source, raw) : 99; }), CONV_NO_MEMORY);
-    EXPECT_EQ(ReadBytes(raw), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"out.alw", "source.wav", "target.wav"}));
+    EXPECT_EQ(InChild([&] { return limitedTo(16u << 20) ? ExportRawFile(source, raw) : 99; }), CONV_OK);
+    EXPECT_EQ(sizeOf(raw), std::size_t{kData});
+    EXPECT_EQ(InChild([&] { return limitedTo(16u << 20) ? ImportRawFile(raw, 6, back) : 99; }), CONV_OK);
+    EXPECT_EQ(sizeOf(back), 58u + kData);
+    const auto header = waveio::MakeHeader(6, kData);
+    const Bytes backBytes = ReadBytes(back);
+    EXPECT_EQ(Bytes(backBytes.begin(), backBytes.begin() + 58), Bytes(header.begin(), header.end()));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"back.wav", "out.alw", "source.wav", "target.wav"}));
 #endif
 }
 
