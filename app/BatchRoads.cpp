@@ -1,6 +1,7 @@
 #include "app/BatchRoads.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +14,10 @@
 #include "core/TextCase.h"
 
 namespace {
+
+constexpr const char* kOneNonFiniteSample = "a sample that was no number (NaN or infinite) became silence, at %.3f s";
+constexpr const char* kNonFiniteSamples =
+    "%llu samples that were no numbers (NaN or infinite) became silence, the first at %.3f s";
 
 // The last component of a path; only '/' separates on this platform.
 std::string_view NameOf(std::string_view path)
@@ -132,6 +137,17 @@ int RunTrimRoad(const CPelorandCommandLineInfo& info, const std::string& path, i
     return code;
 }
 
+// "3 samples that were no numbers (NaN or infinite) became silence, the first at 1.250 s"
+std::string NonFiniteWarning(std::uint64_t count, double firstSeconds)
+{
+    char text[160];
+    if (count == 1)
+        std::snprintf(text, sizeof text, kOneNonFiniteSample, firstSeconds);
+    else
+        std::snprintf(text, sizeof text, kNonFiniteSamples, static_cast<unsigned long long>(count), firstSeconds);
+    return text;
+}
+
 // A source the wave reader refuses but libsndfile reads becomes a telephone
 // copy: in TARGET, or beside the source with the wave extension.
 int RunTelephoneRoad(const ResampleFunctions& resample, const CPelorandCommandLineInfo& info,
@@ -146,6 +162,10 @@ int RunTelephoneRoad(const ResampleFunctions& resample, const CPelorandCommandLi
             report.detail = "cannot read " + path + ": " + kTelephoneSourceEmpty;   // the code's text says less
         return code;
     }
+    report.nonFiniteReplaced = copy->NonFiniteSamples();
+    if (copy->NonFiniteSamples() > 0)
+        report.warnings.push_back("warning: " + path + ": " +
+                                  NonFiniteWarning(copy->NonFiniteSamples(), copy->FirstNonFiniteSeconds()));
     const double gainDb = resample.gainDb(*copy, info.m_nFormatTag, info.m_bTelephoneBand);
     if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone || info.m_bTrim) {
         // Made in linear PCM first (kept within the coding's range when it is

@@ -154,15 +154,24 @@ int TelephoneCopy::Measure(const std::string& source)
         const std::ptrdiff_t n = reader.Read(frames.data(), kFramesPerRead);
         if (n < 0) return CONV_READ_FAILED;   // damaged or cut short: no partial prompt
         if (n == 0) break;
-        framesRead += static_cast<std::uint64_t>(n);
         const auto count = static_cast<std::size_t>(n);
-        // Averaging keeps the level of a sound that is the same on every channel.
+        // Averaging keeps the level of a sound that is the same on every
+        // channel. A sample that is no number is silence: the resampler's
+        // filter would spread it over its whole length, the band limit's to
+        // the end, and the peak would lower everything else to nothing.
         for (std::size_t i = 0; i < count; ++i) {
             const float* frame = frames.data() + i * channels;
             double sum = 0;
-            for (std::size_t c = 0; c < channels; ++c) sum += frame[c];
+            for (std::size_t c = 0; c < channels; ++c) {
+                if (std::isfinite(frame[c])) {
+                    sum += frame[c];
+                } else if (m_nonFinite++ == 0) {
+                    m_firstNonFinite = framesRead + i;
+                }
+            }
             mono[i] = static_cast<float>(sum / static_cast<double>(channels));
         }
+        framesRead += static_cast<std::uint64_t>(n);
         for (std::size_t done = 0; done < count;) {
             std::size_t used = 0, made = 0;
             error = soxr_process(resampler.handle, mono.data() + done, count - done, &used, out.data(),

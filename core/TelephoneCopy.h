@@ -30,6 +30,13 @@ public:
     int Measure(const std::string& source);
     // After Measure(): the source opened but held no sound.
     bool Empty() const { return m_empty; }
+    // After Measure(): samples that were no numbers (NaN or infinite), each
+    // made silence before resampling, and the time of the first in seconds.
+    std::uint64_t NonFiniteSamples() const { return m_nonFinite; }
+    double FirstNonFiniteSeconds() const
+    {
+        return m_info.rate > 0 ? static_cast<double>(m_firstNonFinite) / m_info.rate : 0.0;
+    }
     const ForeignSoundInfo& Source() const { return m_info; }
     // Frames of the result: the source's length at the new rate, rounded.
     std::uint64_t Frames() const { return m_frames; }
@@ -54,6 +61,8 @@ private:
     double m_peak = 0;             // largest magnitude, as resampled
     double m_bandPeak = 0;         // the same after the band limit
     bool m_empty = false;
+    std::uint64_t m_nonFinite = 0;
+    std::uint64_t m_firstNonFinite = 0;   // frame of the source
 };
 
 // The words for a source that holds no sound, for the user.

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,26 @@ TEST(ProgramTelephoneTest, OtherSoundFilesBecomePrompts)
 
 // --telephone-band limits every source to 300-3400 Hz, also a wave file the
 // wave reader takes as it is.
+// A sample that is no number is silence, named in one line; the rest of
+// the sound comes through (the band limit would have carried it to the end).
+TEST(ProgramTelephoneTest, SamplesThatAreNoNumbersAreNamedOnce)
+{
+    CaseFolders folders;
+    std::vector<float> samples = test_support::Tone(1000, 0.5, 48000, 24000);
+    samples[4800] = std::numeric_limits<float>::quiet_NaN();
+    samples[4801] = std::numeric_limits<float>::infinity();
+    test_support::WriteSoundFile(folders.files / "nan.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1, samples);
+    const RunResult run =
+        RunProgram({"nan.wav", "p.wav", "--format=alaw", "--telephone-band"}, folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "pelorand: warning: nan.wav: 2 samples that were no numbers (NaN or infinite) became "
+                       "silence, the first at 0.100 s\n");
+    const auto copy = test_support::ReadSoundFile(folders.files / "p.wav");
+    ASSERT_EQ(copy.samples.size(), 4000u);
+    const auto fit = test_support::FitTone({copy.samples.begin() + 2000, copy.samples.end()}, 1000, 8000, 200);
+    EXPECT_NEAR(fit.amplitude / (0.5 * 32768), 1.0, 0.05);
+}
+
 TEST(ProgramTelephoneTest, TheBandLimitAppliesToEverySource)
 {
     struct Case {

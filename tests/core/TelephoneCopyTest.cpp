@@ -288,3 +288,44 @@ TEST(TelephoneCopyTest, DescribesSourcesAndLowering)
 }
 
 }  // namespace
+
+// A sample that is no number (NaN, infinite) is silence before anything
+// else happens: the copy is the one of the same sound with 0 there, with
+// and without the band limit, and the count and the first one's time are
+// known. A sound of nothing else is silence.
+TEST(TelephoneCopyTest, SamplesThatAreNoNumbersBecomeSilence)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    ScratchFolder folder;
+    const int rate = 48000;
+    std::vector<float> tone = Tone(1000, 0.5, rate, rate, 2);
+    std::vector<float> zeroed = tone;
+    std::vector<float> broken = tone;
+    for (const auto& [at, value] : {std::pair{2 * 12000 + 1, kNaN}, std::pair{2 * 30000, kInf},
+                                    std::pair{2 * 30001, -kInf}}) {
+        broken[at] = value;
+        zeroed[at] = 0;
+    }
+    WriteSoundFile(folder / "broken.wav", kFloatWave, rate, 2, broken);
+    WriteSoundFile(folder / "zeroed.wav", kFloatWave, rate, 2, zeroed);
+    for (const bool band : {false, true}) {
+        SCOPED_TRACE(band ? "band-limited" : "full band");
+        TelephoneCopy copy;
+        ASSERT_EQ(copy.Measure(folder / "broken.wav"), CONV_OK);
+        EXPECT_EQ(copy.NonFiniteSamples(), 3u);
+        EXPECT_DOUBLE_EQ(copy.FirstNonFiniteSeconds(), 12000.0 / rate);
+        EXPECT_EQ(copy.GainDb(WAVE_FORMAT_ALAW, band), 0.0);
+        ASSERT_EQ(copy.Write(folder / "broken-copy.wav", WAVE_FORMAT_ALAW, band), CONV_OK);
+        MakeCopy(folder / "zeroed.wav", folder / "zeroed-copy.wav", band, WAVE_FORMAT_ALAW);
+        EXPECT_EQ(ReadBytes(folder / "broken-copy.wav"), ReadBytes(folder / "zeroed-copy.wav"));
+    }
+
+    WriteSoundFile(folder / "nothing.wav", kFloatWave, 8000, 1, std::vector<float>(800, kNaN));
+    TelephoneCopy copy;
+    ASSERT_EQ(copy.Measure(folder / "nothing.wav"), CONV_OK);
+    EXPECT_EQ(copy.NonFiniteSamples(), 800u);
+    EXPECT_EQ(copy.FirstNonFiniteSeconds(), 0.0);
+    ASSERT_EQ(copy.Write(folder / "nothing-copy.wav", WAVE_FORMAT_PCM, false), CONV_OK);
+    for (const double sample : ReadSoundFile(folder / "nothing-copy.wav").samples) EXPECT_LE(std::fabs(sample), 1.0);
+}
