@@ -13,6 +13,7 @@ inline constexpr const char* PROFILE_EXPORT_FILE = "ExportFile";
 inline constexpr const char* PROFILE_SRC_LINE = "SrcLine";
 inline constexpr const char* PROFILE_AUTO_REWIND = "AutoRwnd";
 inline constexpr const char* PROFILE_SPEECH_LEVEL = "SpeechLevel";   // the level Speech Level normalizes to
+inline constexpr const char* PROFILE_TRIM_MARGIN = "TrimMargin";     // ms Trim Silence keeps around the speech
 
 // Opens the store of vendor "Orvessa", application "Pelorand" and makes it
 // the process's configuration. Returns the file's path.

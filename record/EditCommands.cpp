@@ -7,6 +7,7 @@
 #include "record/HistoryCommands.h"
 #include "record/RecordCommand.h"
 #include "record/SelectionCommands.h"
+#include "record/TrimSilenceCommand.h"
 #include "view/PelorandView.h"
 
 void AddEditCommands(CPelorandView& view)
@@ -16,4 +17,5 @@ void AddEditCommands(CPelorandView& view)
     view.AddCommandHandler(std::make_unique<CHistoryCommands>(view));
     view.AddCommandHandler(std::make_unique<CAudioSourceCommand>(view));
     view.AddCommandHandler(std::make_unique<CSelectionCommands>(view));
+    view.AddCommandHandler(std::make_unique<CTrimSilenceCommand>(view));
 }

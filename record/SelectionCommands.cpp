@@ -14,6 +14,7 @@
 #include "document/PelorandDoc.h"
 #include "document/UserPrompts.h"
 #include "record/EditMessages.h"
+#include "record/SoundBusy.h"
 #include "record/SoundClipboard.h"
 #include "res/Resource.h"
 #include "view/PelorandView.h"
@@ -31,14 +32,6 @@ constexpr RangeCommand kRangeCommands[] = {
     {ID_SOUND_FADE_IN, RangeEdit::FadeIn, kStepFadeIn},
     {ID_SOUND_FADE_OUT, RangeEdit::FadeOut, kStepFadeOut},
 };
-
-bool SoundBusy(CPelorandView& view)
-{
-    std::string snd, sndtemp;
-    view.SendMci("status snd mode", snd);
-    view.SendMci("status sndtemp mode", sndtemp);
-    return snd == MCI_MODE_PLAYING || sndtemp == MCI_MODE_RECORDING;
-}
 
 void ShowEditFailure(int code)
 {
@@ -68,7 +61,7 @@ bool CSelectionCommands::CanEdit()
 {
     const CPelorandDoc* doc = m_view.GetDocument();
     return doc && !doc->IsRecording() && !doc->GetWorkPath().empty() && m_view.GetWaveform() &&
-           m_view.GetWaveform()->GetFrames() != 0 && !SoundBusy(m_view);
+           m_view.GetWaveform()->GetFrames() != 0 && !SoundPlaysOrRecords(m_view);
 }
 
 bool CSelectionCommands::BeginEdit()

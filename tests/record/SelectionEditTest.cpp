@@ -13,6 +13,7 @@
 #include "core/SoundEdit.h"
 #include "record/EditMessages.h"
 #include "record/SoundClipboard.h"
+#include "record/TrimSilenceDlg.h"
 #include "tests/record/EditTestSupport.h"
 
 using namespace edit_test;
@@ -207,4 +208,53 @@ TEST_F(SelectionEditTest, SelectAllAndTheCommandsWaitWhilePlaying)
     session.Command(ID_EDIT_CLEAR);
     EXPECT_EQ(Waveform().GetFrames(), 3u * kRate) << "nothing cut while it plays";
     session.Command(ID_SOUND_STOP);
+}
+
+// Trim Silence: the margin asked (and remembered), the part to keep selected
+// while the user is asked, then cut with a fade at each cut.
+TEST_F(SelectionEditTest, TrimSilenceSelectsWhatStaysThenCutsToTheMargin)
+{
+    // A second of faint noise, a second of speech-loud tone, a second of noise.
+    std::vector<std::int16_t> samples(3 * kRate);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const bool loud = i >= std::size_t(kRate) && i < 2u * kRate;
+        samples[i] = static_cast<std::int16_t>(loud ? 8000 * std::sin(2 * M_PI * 440 * i / kRate) : (i * 7919 % 41) - 20);
+    }
+    std::optional<Block> block = Block::Allocate(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) (*block)[i] = LinearToALaw(samples[i]);
+    const fs::path user = folder / "take.wav";
+    ASSERT_NE(WriteWaveFile(user.string(), WAVE_FORMAT_ALAW, *block), 0);
+    const Wave original = ReadWave(user);
+    OpenSound(user);
+
+    int asked = -1;
+    session.prompts.onModal = [&](wxDialog& dialog) {
+        auto& trim = dynamic_cast<CTrimSilenceDlg&>(dialog);
+        asked = trim.GetMarginMs();
+        trim.SetMarginMs(100);
+        return static_cast<int>(wxID_OK);
+    };
+    FrameRange shown;
+    session.prompts.messageAnswers = {wxNO};
+    session.Command(ID_SOUND_TRIM_SILENCE);
+    EXPECT_EQ(asked, 200) << "the default margin";
+    shown = Waveform().GetSelection();
+    EXPECT_NEAR(double(shown.begin), kRate - 800.0, 160) << "a tenth of a second before the speech";
+    EXPECT_NEAR(double(shown.end), 2.0 * kRate + 800, 160);
+    EXPECT_EQ(Doc().GetWorkPath(), user.string()) << "No: nothing cut";
+
+    session.prompts.onModal = [&](wxDialog& dialog) {
+        asked = dynamic_cast<CTrimSilenceDlg&>(dialog).GetMarginMs();
+        return static_cast<int>(wxID_OK);
+    };
+    session.prompts.messageAnswers = {wxYES};
+    session.Command(ID_SOUND_TRIM_SILENCE);
+    EXPECT_EQ(asked, 100) << "the margin is remembered";
+    EXPECT_EQ(Label(ID_EDIT_UNDO), "&Undo Trim Silence\tCtrl+Z");
+    const Wave saved = SaveAs(folder / "trimmed.wav");
+    EXPECT_EQ(saved.format.wFormatTag, WAVE_FORMAT_ALAW);
+    ASSERT_EQ(saved.bytes.size(), shown.Length());
+    const std::size_t fade = 80;   // 10 ms
+    EXPECT_LE(std::abs(saved.samples.front()), 8);
+    EXPECT_EQ(Part(saved.bytes, fade, saved.bytes.size() - fade), Part(original.bytes, shown.begin + fade, shown.end - fade));
 }
