@@ -15,6 +15,7 @@
 #include "app/LevelReport.h"
 #include "app/ModuleFiles.h"
 #include "app/PelorandCommandLineInfo.h"
+#include "app/StreamRoad.h"
 #include "app/Version.h"
 #include "core/Conversions.h"
 #include "core/PendingFiles.h"
@@ -175,6 +176,10 @@ int main(int argc, char** argv)
     }
     if (info.m_bLevel)
         return RunLevelRoad(info.m_files, program, stdout, stderr);
+    if (TakesARoad(info) && UsesStandardStreams(info)) {
+        files::pending::RemoveOnEndingSignals();
+        return RunStreamRoad(info, program, stdin, stdout, stderr);
+    }
 
     // A named file takes its road here, before any window exists: a conversion,
     // or a missing file, ends the run with the result code.

@@ -389,3 +389,62 @@ TEST(ManyFilesTest, CheckNamesEveryLimitBrokenAndByHowMuch)
 }
 
 }  // namespace
+
+namespace {
+
+Bytes AsBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+TEST(StandardStreamsTest, DashReadsStandardInputAndWritesStandardOutput)
+{
+    CaseFolders folders;
+    const Bytes pcm = Prompt(5000);
+    const Bytes alaw = SingleResult(pcm, {"--format=alaw"});
+    const Bytes ulaw = SingleResult(pcm, {"--format=ulaw"});
+    WriteBytes(folders.files / "in.wav", pcm);
+    WriteBytes(folders.files / "a.wav", alaw);
+    WriteBytes(folders.files / "raw", {0x01, 0xAB, 0x7F});
+    WriteBytes(folders.files / "empty", {});
+    struct StreamCase {
+        std::vector<std::string> args;
+        std::string input;   // a file of the case's folder, or none
+        Bytes out;
+    };
+    const std::vector<StreamCase> cases = {
+        {{"-", "--format=alaw"}, "in.wav", alaw},
+        {{"in.wav", "-", "--format=ulaw"}, "", ulaw},
+        {{"-", "-", "--format=pcm"}, "a.wav", SingleResult(alaw, {"--format=pcm"})},
+        {{"a.wav", "-", "--export"}, "", SingleResult(alaw, {"--export"}, "one.wav", "one.alw")},
+        {{"-", "--import", "--law=ulaw"}, "raw", SingleResult({0x01, 0xAB, 0x7F}, {"--import"}, "one.ulw", "one.wav")},
+        {{"-", "--import"}, "raw", SingleResult({0x01, 0xAB, 0x7F}, {"--import"}, "one.alw", "one.wav")},
+    };
+    const auto before = ListFiles(folders.files);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+        const RunResult run = RunProgram(c.args, folders.files, folders.scratch, {}, ProgramCopy(),
+                                         c.input.empty() ? fs::path() : folders.files / c.input);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(AsBytes(run.out), c.out);
+        EXPECT_EQ(ListFiles(folders.files), before);
+        EXPECT_TRUE(fs::is_empty(folders.scratch / "tmp"));
+    }
+
+    // Standard input into a named target.
+    RunResult run = RunProgram({"-", "out.wav", "--format=alaw"}, folders.files, folders.scratch, {}, ProgramCopy(),
+                               folders.files / "in.wav");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadBytes(folders.files / "out.wav"), alaw);
+
+    // What fails says standard input, never the temporary file's name.
+    run = RunProgram({"-", "--format=alaw"}, folders.files, folders.scratch, {}, ProgramCopy(),
+                     folders.files / "empty");
+    EXPECT_EQ(run.exitCode, CONV_NO_MEMORY);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "pelorand: -: Memory allocation error. (cannot read standard input: the file is empty)\n");
+    EXPECT_TRUE(fs::is_empty(folders.scratch / "tmp"));
+}
+
+}  // namespace
