@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -445,6 +448,53 @@ TEST(StandardStreamsTest, DashReadsStandardInputAndWritesStandardOutput)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "pelorand: -: Memory allocation error. (cannot read standard input: the file is empty)\n");
     EXPECT_TRUE(fs::is_empty(folders.scratch / "tmp"));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the program with its standard output and error on a terminal; what
+// the terminal showed, and the exit code.
+std::pair<int, std::string> RunOnTerminal(const std::vector<std::string>& args, const fs::path& cwd)
+{
+    std::vector<std::string> line{ProgramCopy().string()};
+    line.insert(line.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : line)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) == 0)
+            ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(n));
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shown};
+}
+
+TEST(ProgressLineTest, ATerminalSeesOneLineUpdatedInPlace)
+{
+    CaseFolders folders;
+    fs::create_directories(folders.files / "lib");
+    for (int i = 0; i < 3; ++i)
+        WriteBytes(folders.files / "lib" / ("p" + std::to_string(i) + ".wav"), Prompt(3000 + 1000 * i));
+    WriteBytes(folders.files / "lib" / "q.wav", ToBytes("not a sound\n"));
+    const auto [code, shown] = RunOnTerminal({"lib", "--format=alaw", "--out=o"}, folders.files);
+    EXPECT_EQ(code, kExitNotAllFiles);
+    // The last state drawn, then the line cleared away at the end; the
+    // failure's own line stands on a line of its own.
+    EXPECT_NE(shown.find("\r4 of 4 files, 1 failed, "), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;
+    EXPECT_NE(shown.find("\r\x1b[Kpelorand: lib/q.wav: "), std::string::npos) << shown;
 }
 
 }  // namespace
