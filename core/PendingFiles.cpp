@@ -16,7 +16,7 @@ enum : int { kFree = 0, kFilling = 1, kHeld = 2 };
 
 struct Slot {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX];
+    char path[PATH_MAX]{};
 };
 
 // Enough for every worker of a run over many files with a file or two each.
@@ -24,7 +24,9 @@ constexpr int kSlots = 256;
 // The signals that end a process by default and that a user or the session
 // sends (Ctrl+C, Ctrl+\, kill, a closed terminal).
 constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-Slot g_slots[kSlots];
+// Constant-initialised (all zero, in .bss): a run touches only the slots it uses,
+// instead of a page of each at start-up.
+constinit Slot g_slots[kSlots];
 
 void OnEndingSignal(int signo) {
     const int saved = errno;
