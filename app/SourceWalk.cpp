@@ -195,21 +195,3 @@ bool SourceWalk::Walk(const std::vector<std::string>& names, const std::string& 
     }
     return true;
 }
-
-std::vector<std::string> SourceWalk::SplitList(const std::string& content)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return {};
-    // Small lists of tests fit the pipe's buffer.
-    const ssize_t written = ::write(pipeFds[1], content.data(), content.size());
-    ::close(pipeFds[1]);
-    std::vector<std::string> entries;
-    if (written == static_cast<ssize_t>(content.size())) {
-        ListReader reader(pipeFds[0]);
-        for (std::string entry; reader.Next(entry);)
-            entries.push_back(entry);
-    }
-    ::close(pipeFds[0]);
-    return entries;
-}

@@ -30,9 +30,6 @@ public:
     bool Walk(const std::vector<std::string>& names, const std::string& list, std::FILE* listStream,
               const std::function<void(SourceItem&&)>& each, std::string& error);
 
-    // Tests only: a list's entries as they are split.
-    static std::vector<std::string> SplitList(const std::string& content);
-
 private:
     void Take(const std::string& path, const std::string& relative, bool named,
               const std::function<void(SourceItem&&)>& each);

@@ -138,6 +138,78 @@ TEST(CommandLineTest, ParsesEveryParameterInOrder)
     }
 }
 
+// The switches of runs over many files: whole names (--level-range is no
+// --level), values that name files keep their case, and a value no run can
+// go on without is an error, not a warning.
+TEST(CommandLineTest, ReadsTheSwitchesOfRunsOverManyFiles)
+{
+    struct ManyCase {
+        std::vector<std::string> args;
+        std::string fields;   // what was set, in the order below
+        std::vector<std::string> errors;
+    };
+    const auto describe = [](const Info& i) {
+        std::string text;
+        const auto add = [&text](bool set, const std::string& word) {
+            if (set)
+                text += (text.empty() ? "" : " ") + word;
+        };
+        const auto number = [](double value) {
+            char printed[32];
+            std::snprintf(printed, sizeof printed, "%g", value);
+            return std::string(printed);
+        };
+        add(!i.m_strOutFolder.empty(), "out[" + i.m_strOutFolder + "]");
+        add(!i.m_strFilesFrom.empty(), "list[" + i.m_strFilesFrom + "]");
+        add(i.m_nJobs != 0, "jobs" + std::to_string(i.m_nJobs));
+        add(i.m_bUpdate, "update");
+        add(!i.m_strReport.empty(), "report[" + i.m_strReport + "]");
+        add(i.m_nLaw != 0, "law" + std::to_string(i.m_nLaw));
+        add(i.m_bLevel, "level");
+        add(i.m_bCheck, "check");
+        add(i.m_nExpectTag != 0, "expect" + std::to_string(i.m_nExpectTag));
+        add(i.m_levelLow.has_value(), "range[" + number(i.m_levelLow.value_or(0)) + ":" +
+                                          number(i.m_levelHigh.value_or(0)) + "]");
+        add(i.m_peakMax.has_value(), "peak[" + number(i.m_peakMax.value_or(0)) + "]");
+        add(i.m_silenceMax.has_value(), "silence[" + number(i.m_silenceMax.value_or(0)) + "]");
+        add(i.m_lengthMax.has_value(), "length[" + number(i.m_lengthMax.value_or(0)) + "]");
+        add(!i.m_files.empty(), "files[" + std::to_string(i.m_files.size()) + "]");
+        return text;
+    };
+    const std::vector<ManyCase> cases = {
+        {{"--out=Out/Dir", "--Files-From=My List", "--jobs=3", "--UPDATE", "--report=Run.CSV"},
+         "out[Out/Dir] list[My List] jobs3 update report[Run.CSV]", {}},
+        {{"/out:here"}, "out[here]", {}},
+        {{"/out:/srv/x"}, "files[1]", {}},   // a further '/': a file, as ever
+        {{"-", "--law=ULAW"}, "law7 files[1]", {}},
+        {{"--check", "--expect=alaw", "--level-range=-30:-20", "--peak-max=-1 dB", "--silence-max=300ms",
+          "--length-max=4.5s"},
+         "check expect6 range[-30:-20] peak[-1] silence[300] length[4.5]", {}},
+        {{"--level-range=-30dBov:-20 dBov", "--level"}, "level range[-30:-20]", {}},
+        {{"--files-from=-"}, "list[-]", {}},
+        {{"--out"}, "", {"--out: no value given"}},
+        {{"--jobs=0", "--jobs=2.5", "--jobs=many"}, "",
+         {"--jobs: not a number of jobs (1 or more)", "--jobs: not a number of jobs (1 or more)",
+          "--jobs: not a number of jobs (1 or more)"}},
+        {{"--level-range=-20:-30", "--level-range=-20"}, "",
+         {"--level-range: not a range LOW:HIGH of levels in dBov",
+          "--level-range: not a range LOW:HIGH of levels in dBov"}},
+        {{"--peak-max=loud", "--silence-max=", "--length-max=nan"}, "",
+         {"--peak-max: not a number", "--silence-max: no value given", "--length-max: not a number"}},
+        {{"--expect=mp3", "--law=pcm"}, "", {"--expect: unknown format (alaw, ulaw or pcm)",
+                                             "--law: unknown law (alaw or ulaw)"}},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& arg : c.args)
+            line += "[" + arg + "] ";
+        const Info info = ParseCommandLine(c.args);
+        EXPECT_EQ(describe(info), c.fields) << line;
+        EXPECT_EQ(info.m_errors, c.errors) << line;
+        EXPECT_TRUE(info.GetWarnings().empty()) << line;
+    }
+}
+
 TEST(CommandLineTest, SwitchValueFollowsColonOrEquals)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
