@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <optional>
+#include <ostream>
 
 #include <wx/gauge.h>
 #include <wx/slider.h>
@@ -19,6 +20,7 @@
 #include "platform/mci/MciErrors.h"
 #include "record/EditMessages.h"
 #include "tests/record/EditTestSupport.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/SoundServer.h"
 
 using namespace edit_test;
@@ -114,103 +116,120 @@ protected:
 
 }  // namespace
 
-TEST_F(LostServerTest, KilledIdlePlayingOrRecordingTheWindowGoesOnAndEverythingComesBack)
+namespace {
+
+enum class Activity { Idle, Playing, Recording };
+struct Row {
+    const char* name;
+    Activity activity;
+    int signal;   // a crash, or a server told to end
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+// Each activity and way of losing the server, a test of its own.
+const Row kRows[] = {
+    {"idle", Activity::Idle, SIGKILL},
+    {"playing", Activity::Playing, SIGKILL},
+    {"playing, told to end", Activity::Playing, SIGTERM},
+    {"recording", Activity::Recording, SIGKILL},
+    {"recording, told to end", Activity::Recording, SIGTERM},
+};
+
+class LostServerWhileTest : public LostServerTest, public testing::WithParamInterface<Row> {};
+
+}  // namespace
+
+TEST_P(LostServerWhileTest, TheWindowGoesOnAndEverythingComesBack)
 {
-    enum class Activity { Idle, Playing, Recording };
-    struct Row {
-        const char* name;
-        Activity activity;
-        int signal;   // a crash, or a server told to end
-    };
     const fs::path user = gui::WriteToneWave(gui::MakeFolder("files") / "ten seconds.wav", 10.0);
-    for (const Row& row : {Row{"idle", Activity::Idle, SIGKILL}, Row{"playing", Activity::Playing, SIGKILL},
-                           Row{"playing, told to end", Activity::Playing, SIGTERM},
-                           Row{"recording", Activity::Recording, SIGKILL},
-                           Row{"recording, told to end", Activity::Recording, SIGTERM}}) {
-        SCOPED_TRACE(row.name);
-        Start();
-        if (HasFatalFailure()) return;
-        if (row.activity != Activity::Recording) {
-            Open(session, user);
-            Activate(session.Frame(), true);   // binding the new document looked at the window again
-        }
-
-        auto stall = 0ms;
-        if (row.activity == Activity::Recording) {
-            // Into a new document; the server is killed a second into it.
-            std::optional<ToneFeed> feed;
-            feed.emplace();
-            ASSERT_TRUE(feed->Started());
-            StallWatch watch;
-            bool killed = false;
-            std::optional<Clock::time_point> killedAt;
-            wxTimer watcher;
-            watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-                if (killedAt) watch.Pass();
-                if (!killed && AskNumber("status sndtemp position") >= 1000) {
-                    killed = true;
-                    feed.reset();
-                    server.Kill(row.signal);
-                    killedAt = Clock::now();
-                    watch.Pass();
-                }
-            });
-            watcher.Start(20);
-            session.Command(ID_SOUND_RECORD);   // returns when the recording has ended
-            watcher.Stop();
-            ASSERT_TRUE(killedAt) << "the recording never reached a second";
-            EXPECT_LT(Clock::now() - *killedAt, kLongestStall) << "the recording ended late";
-            stall = watch.Longest();
-
-            ASSERT_EQ(session.prompts.messages.size(), 1u);
-            EXPECT_EQ(session.prompts.messages[0].text, kMsgRecordingBrokeOff);
-            session.prompts.Clear();
-            EXPECT_FALSE(Doc().IsRecording());
-            EXPECT_TRUE(Doc().IsModified()) << "nothing recorded is lost silently";
-            const Wave wave = ReadWave(Doc().GetWorkFile());
-            EXPECT_GE(wave.LengthMs(), 1000);
-            EXPECT_EQ(static_cast<int>(View().GetLength()), wave.LengthMs());
-            EXPECT_GE(ShareDominatedBy(wave.samples, 300, 900, kFedToneHz, kOldToneHz), 0.8);
-            ASSERT_EQ(TempFiles().size(), 1u) << "only the working copy";
-            EXPECT_EQ(TempFiles()[0], fs::path(Doc().GetWorkFile()));
-        } else {
-            if (row.activity == Activity::Playing) {
-                session.Command(ID_SOUND_PLAY);
-                ASSERT_TRUE(session.WaitFor([] { return AskNumber("status snd position") >= 500; }));
-            }
-            ASSERT_TRUE(MetersOnServer());
-            server.Kill(row.signal);
-        }
-        stall = std::max(stall, RunFor(1500ms));
-        EXPECT_LT(stall, kLongestStall) << "the window waited on the lost server";
-
-        // Playback ended as at a stop: Play is offered, and says once that no
-        // server answers.
-        EXPECT_NE(Ask("status snd mode"), MCI_MODE_PLAYING);
-        EXPECT_TRUE(session.IsEnabled(ID_SOUND_PLAY));
-        EXPECT_FALSE(session.IsEnabled(ID_SOUND_PAUSE));
-        session.Command(ID_SOUND_PLAY);
-        RunFor(300ms);
-        ASSERT_EQ(session.prompts.messages.size(), 1u);
-        EXPECT_EQ(session.prompts.messages[0].text, wxString::FromUTF8(CPelorandView::GetMciErrorText(MCIERR_NO_SOUND_SERVER)));
-        EXPECT_EQ(View().GetOpenDevice(), 0u);
-        session.prompts.Clear();
-
-        // A new server: the meters come back and Play is heard at its output.
-        ASSERT_TRUE(server.Start());
-        EXPECT_TRUE(MetersOnServer()) << "the meters came back";
-        EXPECT_EQ(OurClients(), "1 1") << "one connection again";
-        server.Shell("pactl set-sink-volume pel_out 50000");
-        EXPECT_TRUE(session.WaitFor([&] {
-            wxSlider* slider = ViewTestAccess::OutVolumeSlider(View());
-            return std::abs(slider->GetMax() - slider->GetValue() - 50000) <= 1;   // the server's scale is 65536
-        }, 5s)) << "the volume slider shows the new server";
-        session.Command(ID_SOUND_PLAY);
-        EXPECT_TRUE(session.WaitFor([&] { return ViewTestAccess::OutPeak(View())->GetValue() > 1000; }, 5s))
-            << "Play is heard again";
-        EXPECT_TRUE(session.prompts.messages.empty());
-        session.Command(ID_SOUND_STOP);
-        Doc().Modify(false);
-        session.Stop();
+    const Row& row = GetParam();
+    SCOPED_TRACE(row.name);
+    Start();
+    if (HasFatalFailure()) return;
+    if (row.activity != Activity::Recording) {
+        Open(session, user);
+        Activate(session.Frame(), true);   // binding the new document looked at the window again
     }
+
+    auto stall = 0ms;
+    if (row.activity == Activity::Recording) {
+        // Into a new document; the server is killed a second into it.
+        std::optional<ToneFeed> feed;
+        feed.emplace();
+        ASSERT_TRUE(feed->Started());
+        StallWatch watch;
+        bool killed = false;
+        std::optional<Clock::time_point> killedAt;
+        wxTimer watcher;
+        watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (killedAt) watch.Pass();
+            if (!killed && AskNumber("status sndtemp position") >= 1000) {
+                killed = true;
+                feed.reset();
+                server.Kill(row.signal);
+                killedAt = Clock::now();
+                watch.Pass();
+            }
+        });
+        watcher.Start(20);
+        session.Command(ID_SOUND_RECORD);   // returns when the recording has ended
+        watcher.Stop();
+        ASSERT_TRUE(killedAt) << "the recording never reached a second";
+        EXPECT_LT(Clock::now() - *killedAt, kLongestStall) << "the recording ended late";
+        stall = watch.Longest();
+
+        ASSERT_EQ(session.prompts.messages.size(), 1u);
+        EXPECT_EQ(session.prompts.messages[0].text, kMsgRecordingBrokeOff);
+        session.prompts.Clear();
+        EXPECT_FALSE(Doc().IsRecording());
+        EXPECT_TRUE(Doc().IsModified()) << "nothing recorded is lost silently";
+        const Wave wave = ReadWave(Doc().GetWorkFile());
+        EXPECT_GE(wave.LengthMs(), 1000);
+        EXPECT_EQ(static_cast<int>(View().GetLength()), wave.LengthMs());
+        EXPECT_GE(ShareDominatedBy(wave.samples, 300, 900, kFedToneHz, kOldToneHz), 0.8);
+        ASSERT_EQ(TempFiles().size(), 1u) << "only the working copy";
+        EXPECT_EQ(TempFiles()[0], fs::path(Doc().GetWorkFile()));
+    } else {
+        if (row.activity == Activity::Playing) {
+            session.Command(ID_SOUND_PLAY);
+            ASSERT_TRUE(session.WaitFor([] { return AskNumber("status snd position") >= 500; }));
+        }
+        ASSERT_TRUE(MetersOnServer());
+        server.Kill(row.signal);
+    }
+    stall = std::max(stall, RunFor(1500ms));
+    EXPECT_LT(stall, kLongestStall) << "the window waited on the lost server";
+
+    // Playback ended as at a stop: Play is offered, and says once that no
+    // server answers.
+    EXPECT_NE(Ask("status snd mode"), MCI_MODE_PLAYING);
+    EXPECT_TRUE(session.IsEnabled(ID_SOUND_PLAY));
+    EXPECT_FALSE(session.IsEnabled(ID_SOUND_PAUSE));
+    session.Command(ID_SOUND_PLAY);
+    RunFor(300ms);
+    ASSERT_EQ(session.prompts.messages.size(), 1u);
+    EXPECT_EQ(session.prompts.messages[0].text, wxString::FromUTF8(CPelorandView::GetMciErrorText(MCIERR_NO_SOUND_SERVER)));
+    EXPECT_EQ(View().GetOpenDevice(), 0u);
+    session.prompts.Clear();
+
+    // A new server: the meters come back and Play is heard at its output.
+    ASSERT_TRUE(server.Start());
+    EXPECT_TRUE(MetersOnServer()) << "the meters came back";
+    EXPECT_EQ(OurClients(), "1 1") << "one connection again";
+    server.Shell("pactl set-sink-volume pel_out 50000");
+    EXPECT_TRUE(session.WaitFor([&] {
+        wxSlider* slider = ViewTestAccess::OutVolumeSlider(View());
+        return std::abs(slider->GetMax() - slider->GetValue() - 50000) <= 1;   // the server's scale is 65536
+    }, 5s)) << "the volume slider shows the new server";
+    session.Command(ID_SOUND_PLAY);
+    EXPECT_TRUE(session.WaitFor([&] { return ViewTestAccess::OutPeak(View())->GetValue() > 1000; }, 5s))
+        << "Play is heard again";
+    EXPECT_TRUE(session.prompts.messages.empty());
+    session.Command(ID_SOUND_STOP);
+    Doc().Modify(false);
+    session.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(KilledIdlePlayingOrRecording, LostServerWhileTest, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) { return test_support::CaseName(info.param.name); });

@@ -7,8 +7,11 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
+#include <vector>
 
 #include "tests/gui/ScreenCapture.h"
+#include "tests/support/CaseNames.h"
 #include "tests/record/EditTestSupport.h"
 #include "tests/view/PlaybackFixture.h"
 #include "view/QuietThumb.h"
@@ -52,11 +55,11 @@ struct Row {
     std::function<bool(ThumbPictureTest&)> where;   // the value it must reach
 };
 
-}  // namespace
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-TEST_F(ThumbPictureTest, EveryCommandThatMovesTheThumbDrawsItWhereTheValueIs)
+// Every command that moves the thumb, each a test of its own.
+std::vector<Row> CommandRows()
 {
-    if (!gui::HaveScreenCapture()) GTEST_SKIP() << "no screenshot tool";
     using T = ThumbPictureTest;
     const auto at = [](int value) { return [value](T& t) { return t.Slider().GetValue() == value; }; };
     const auto atEnd = [](T& t) { return t.Slider().GetValue() == t.Slider().GetMax(); };
@@ -78,7 +81,7 @@ TEST_F(ThumbPictureTest, EveryCommandThatMovesTheThumbDrawsItWhereTheValueIs)
         edit_test::RecordFor(t.session, 800);
     };
 
-    const std::vector<Row> rows = {
+    return {
         {"stop", false, playing(1500), command(ID_SOUND_STOP), at(0)},
         {"rewind", false, paused(1500), command(ID_SOUND_REWIND), at(0)},
         {"auto-rewind", true, drag(1500), playToEnd, at(0)},
@@ -89,23 +92,34 @@ TEST_F(ThumbPictureTest, EveryCommandThatMovesTheThumbDrawsItWhereTheValueIs)
         {"open", false, drag(1500), openAnother, at(0)},
         {"new", false, drag(1500), command(ID_FILE_NEW), at(0)},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Restart();
-        if (View().IsAutoRewind() != row.autoRewind) session.Command(ID_SETTINGS_AUTO_REWIND);
-        row.before(*this);
-        const wxImage before = Redrawn(std::string(row.name) + "-before");
-        row.command(*this);
-        EXPECT_TRUE(row.where(*this)) << "value " << Slider().GetValue();
+}
 
-        const wxImage shown = Shown(row.name);
-        const wxImage truth = Redrawn(row.name);
-        ASSERT_TRUE(shown.IsOk() && truth.IsOk() && before.IsOk());
-        EXPECT_GT(gui::DifferingPixels(before, truth), 20) << "the command did not move the thumb";
-        EXPECT_EQ(gui::DifferingPixels(shown, truth), 0) << "the thumb is not drawn where its value is";
-    }
+class ThumbCommandTest : public ThumbPictureTest, public testing::WithParamInterface<Row> {};
+
+}  // namespace
+
+TEST_P(ThumbCommandTest, DrawsTheThumbWhereTheValueIs)
+{
+    if (!gui::HaveScreenCapture()) GTEST_SKIP() << "no screenshot tool";
+    const Row& row = GetParam();
+    SCOPED_TRACE(row.name);
+    Restart();
+    if (View().IsAutoRewind() != row.autoRewind) session.Command(ID_SETTINGS_AUTO_REWIND);
+    row.before(*this);
+    const wxImage before = Redrawn(std::string(row.name) + "-before");
+    row.command(*this);
+    EXPECT_TRUE(row.where(*this)) << "value " << Slider().GetValue();
+
+    const wxImage shown = Shown(row.name);
+    const wxImage truth = Redrawn(row.name);
+    ASSERT_TRUE(shown.IsOk() && truth.IsOk() && before.IsOk());
+    EXPECT_GT(gui::DifferingPixels(before, truth), 20) << "the command did not move the thumb";
+    EXPECT_EQ(gui::DifferingPixels(shown, truth), 0) << "the thumb is not drawn where its value is";
     if (View().IsAutoRewind()) session.Command(ID_SETTINGS_AUTO_REWIND);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCommandThatMovesTheThumb, ThumbCommandTest, testing::ValuesIn(CommandRows()),
+                         [](const testing::TestParamInfo<Row>& info) { return test_support::CaseName(info.param.name); });
 
 namespace {
 
