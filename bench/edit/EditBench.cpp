@@ -32,40 +32,19 @@
 
 namespace {
 
+using window_bench::DataBytes;
+using window_bench::ResetPeak;
+using window_bench::StatusMiB;
+
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// VmHWM (peak) or VmRSS of this process in MiB.
-double StatusMiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::string(field).size()) / 1024;
-    return 0;
-}
-
-// The peak starts again from what the process holds now.
-bool ResetPeak()
-{
-    std::ofstream refs("/proc/self/clear_refs");
-    refs << "5";
-    refs.flush();
-    return static_cast<bool>(refs);
-}
 
 std::string Ask(const std::string& command)
 {
     std::string reply;
     MciSendString(command, &reply, nullptr);
     return reply;
-}
-
-std::uint64_t DataBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    return file ? static_cast<std::uint64_t>(file.tellg()) - 58 : 0;   // the writer's header
 }
 
 class Bench {

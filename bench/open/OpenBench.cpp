@@ -29,22 +29,14 @@
 
 namespace {
 
+using window_bench::StatusMiB;
+
 using Clock = std::chrono::steady_clock;
 const Clock::time_point g_processStart = Clock::now();
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 using window_bench::CpuSeconds;
-
-// VmHWM (peak) and VmRSS of this process in MiB.
-double StatusMiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::string(field).size()) / 1024;
-    return 0;
-}
 
 std::string Ask(const std::string& command)
 {
