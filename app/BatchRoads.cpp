@@ -157,6 +157,10 @@ int RunTelephoneRoad(const ResampleFunctions& resample, const CPelorandCommandLi
     report.target = target;
     const TelephoneCopyPtr copy = NewTelephoneCopy(resample);
     int code = resample.measure(*copy, path);
+    // What the other reader found, for the report.
+    report.coding = copy->Source().typeName;
+    report.rate = copy->Source().rate;
+    report.channels = copy->Source().channels;
     if (code != CONV_OK) {
         if (copy->Empty())
             report.detail = "cannot read " + path + ": " + kTelephoneSourceEmpty;   // the code's text says less

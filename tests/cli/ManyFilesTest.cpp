@@ -21,7 +21,10 @@
 #include "ProgramRun.h"
 #include "app/BatchRun.h"
 #include "core/Conversions.h"
+#include "tests/support/SoundFixtures.h"
 #include "tests/support/TestSignals.h"
+
+#include <sndfile.h>
 
 namespace {
 
@@ -329,6 +332,33 @@ TEST(ManyFilesTest, TheReportHasOneRowASourceWithTheFiguresOfTheResult)
     EXPECT_EQ(bad.exitCode, CONV_FILE_IO);
     EXPECT_EQ(bad.err, "pelorand: r.txt: File I/O error. (the report's name must end in .csv or .jsonl)\n");
     EXPECT_FALSE(fs::exists(folders.files / "o2"));
+}
+
+TEST(ManyFilesTest, WithResampleFoldersGiveEverySoundFile)
+{
+    CaseFolders folders;
+    fs::create_directories(folders.files / "masters" / "en");
+    WriteSoundFile(folders.files / "masters" / "en" / "hello.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16000, 2,
+                   Tone(440, 0.3, 16000, 16000, 2));
+    WriteText(folders.files / "masters" / "notes.txt", "not a sound\n");
+    // Without --resample a folder gives its wave files only.
+    RunResult run = RunProgram({"masters", "--format=alaw", "--out=plain"}, folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(folders.files / "plain"));
+
+    run = RunProgram({"masters", "--format=alaw", "--resample", "--out=o", "--report=r.csv"}, folders.files,
+                     folders.scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto out = ListFiles(folders.files / "o");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out.at("en/hello.wav"),
+              SingleResult(ReadBytes(folders.files / "masters" / "en" / "hello.flac"), {"--format=alaw", "--resample"},
+                           "one.flac", "one.wav"));
+    const auto row = CsvRow(ReadText(folders.files / "r.csv"), "masters/en/hello.flac");
+    ASSERT_EQ(row.size(), 19u);
+    EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 10),
+              (std::vector<std::string>{"o/en/hello.wav", "0", "No error.", "false", "FLAC", "16000", "2", "",
+                                        "1.000"}));
 }
 
 TEST(ManyFilesTest, LevelTakesFoldersAndListsInTheirOrder)
