@@ -1,6 +1,8 @@
 #include "app/BatchRoads.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "app/ResampleRoad.h"
 #include "core/Conversions.h"
 #include "core/FileServices.h"
+#include "core/QuotedName.h"
 #include "core/SilenceTrimFiles.h"
 #include "core/SoundFiles.h"
 #include "core/SpeechLevelFiles.h"
@@ -15,6 +18,7 @@
 
 namespace {
 
+constexpr const char* kDecodingStopped = "its sound cannot be decoded to its end (the file is damaged or cut short)";
 constexpr const char* kOneNonFiniteSample = "a sample that was no number (NaN or infinite) became silence, at %.3f s";
 constexpr const char* kNonFiniteSamples =
     "%llu samples that were no numbers (NaN or infinite) became silence, the first at %.3f s";
@@ -71,11 +75,12 @@ std::string LawMismatch(const std::string& target, int tag)
 {
     const std::string ext = ExtensionOf(NameOf(target));
     const bool named = ext == GetFormatExtension(WAVE_FORMAT_ALAW) || ext == GetFormatExtension(WAVE_FORMAT_MULAW);
-    if (!named || GetRawFileType(NameOf(target)) == tag)
+    const bool law = tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW;
+    if (!named || !law || GetRawFileType(NameOf(target)) == tag)
         return {};
     const char* sound = tag == WAVE_FORMAT_ALAW ? "A-law" : "mu-law";
     const char* name = tag == WAVE_FORMAT_ALAW ? "mu-law" : "A-law";
-    return "warning: " + target + ": the sound is " + sound + " but the name says " + name +
+    return "warning: " + QuotedName(target) + ": the sound is " + sound + " but the name says " + name +
            "; importing it back reads it as " + name;
 }
 
@@ -91,9 +96,13 @@ int RunNormalizeRoad(const CPelorandCommandLineInfo& info, const std::string& pa
     request.highest = info.m_nNormalize == CPelorandCommandLineInfo::NormalizeHighest;
     request.level = info.m_dNormalizeLevel;
     NormalizeResult result;
-    const int code = NormalizeWaveFile(path, tag < 0 ? info.m_nFormatTag : tag, target, request, result, access);
+    FileFailure why;
+    const int code =
+        NormalizeWaveFile(path, tag < 0 ? info.m_nFormatTag : tag, target, request, result, access, &why);
     if (code == LEVEL_WOULD_CLIP)
         report.detail = HighestLevelText(result.highestLevel);
+    else if (code != CONV_OK && !why.empty())
+        report.detail = why.Describe();
     if (code == CONV_OK && result.gain > 0)
         report.gainDb = 20 * std::log10(result.gain);
     return code;
@@ -148,6 +157,14 @@ std::string NonFiniteWarning(std::uint64_t count, double firstSeconds)
     return text;
 }
 
+// A scratch file of the resampling road could not be made or written: in
+// the temporary folder, which the user may change (TMPDIR).
+std::string ScratchFailure(int error)
+{
+    return "cannot write a scratch file in " + QuotedName(files::TempFolder()) + " (TMPDIR): " +
+           std::strerror(error != 0 ? error : EIO);
+}
+
 // A source the wave reader refuses but libsndfile reads becomes a telephone
 // copy: in TARGET, or beside the source with the wave extension.
 int RunTelephoneRoad(const ResampleFunctions& resample, const CPelorandCommandLineInfo& info,
@@ -162,13 +179,18 @@ int RunTelephoneRoad(const ResampleFunctions& resample, const CPelorandCommandLi
     report.rate = copy->Source().rate;
     report.channels = copy->Source().channels;
     if (code != CONV_OK) {
+        // The code's text says less.
         if (copy->Empty())
-            report.detail = "cannot read " + path + ": " + kTelephoneSourceEmpty;   // the code's text says less
+            report.detail = "cannot read " + QuotedName(path) + ": " + kTelephoneSourceEmpty;
+        else if (code == CONV_READ_FAILED)
+            report.detail = "cannot read " + QuotedName(path) + ": " + kDecodingStopped;
+        else if (code == CONV_FILE_IO)
+            report.detail = ScratchFailure(copy->Error());
         return code;
     }
     report.nonFiniteReplaced = copy->NonFiniteSamples();
     if (copy->NonFiniteSamples() > 0)
-        report.warnings.push_back("warning: " + path + ": " +
+        report.warnings.push_back("warning: " + QuotedName(path) + ": " +
                                   NonFiniteWarning(copy->NonFiniteSamples(), copy->FirstNonFiniteSeconds()));
     const double gainDb = resample.gainDb(*copy, info.m_nFormatTag, info.m_bTelephoneBand);
     if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone || info.m_bTrim) {
@@ -177,9 +199,13 @@ int RunTelephoneRoad(const ResampleFunctions& resample, const CPelorandCommandLi
         // gets the permissions a new target (or the one it replaces) has.
         const bool scaled = info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone;
         const std::string scratch = MakeTempFileName();
-        if (scratch.empty())
+        if (scratch.empty()) {
+            report.detail = ScratchFailure(errno);
             return CONV_FILE_IO;
+        }
         code = resample.write(*copy, scratch, WAVE_FORMAT_PCM, info.m_bTelephoneBand, scaled ? 0 : info.m_nFormatTag);
+        if (code == CONV_FILE_IO)
+            report.detail = ScratchFailure(copy->Error());
         if (code == CONV_OK && info.m_bTrim)
             code = RunTrimRoad(info, scratch, WAVE_FORMAT_PCM, target, report, ResultAccess::LikeTarget);
         else if (code == CONV_OK)
@@ -193,6 +219,8 @@ int RunTelephoneRoad(const ResampleFunctions& resample, const CPelorandCommandLi
         return code;
     }
     code = resample.write(*copy, target, info.m_nFormatTag, info.m_bTelephoneBand, 0);
+    if (code == CONV_FILE_IO)
+        report.detail = "cannot write " + QuotedName(target) + ": " + std::strerror(copy->Error());
     if (code == CONV_OK) {
         report.loweringDb = gainDb;
         if (gainDb < 0)
@@ -265,11 +293,12 @@ int RunExportRoad(const std::string& path, const std::string& given, RoadReport&
         report.detail = SourceItself(target);
         return CONV_BAD_TARGET_TYPE;
     }
-    if (std::string warning = LawMismatch(target, tag); !warning.empty())
-        report.warnings.push_back(std::move(warning));
     const int code = ExportRawFile(path, target, &why);
     if (code != CONV_OK && !why.empty())
         report.detail = why.Describe();
+    // Said only of a file that was written.
+    if (std::string warning = LawMismatch(target, tag); code == CONV_OK && !warning.empty())
+        report.warnings.push_back(std::move(warning));
     return code;
 }
 
@@ -303,7 +332,7 @@ int RunFileRoad(const CPelorandCommandLineInfo& info, const std::string& path, c
     if (!files::Exists(path))
         return out.code = CONV_SOURCE_MISSING;
     if (const auto length = ReadWaveDataLength(path); length && length->toEndOfFile)
-        out.warnings.push_back("warning: " + path + ": " + kReadToEndOfFile);
+        out.warnings.push_back("warning: " + QuotedName(path) + ": " + kReadToEndOfFile);
     // The convert road is tested first: a valid format (or a level) overrules
     // import and export.
     if (info.TakesConvertRoad())

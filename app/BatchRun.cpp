@@ -26,6 +26,7 @@
 #include "app/ResampleRoad.h"
 #include "app/SourceWalk.h"
 #include "core/FileServices.h"
+#include "core/QuotedName.h"
 #include "core/SilenceTrimFiles.h"
 #include "core/SoundFiles.h"
 #include "core/SpeechLevelFiles.h"
@@ -104,9 +105,13 @@ void DescribeSource(const CPelorandCommandLineInfo& info, const std::string& pat
 int Measure(const std::string& path, bool silence, FileOutcome& out)
 {
     SpeechLevel level;
-    const int code = MeasureWaveFile(path, level);
-    if (code != CONV_OK)
+    FileFailure why;
+    const int code = MeasureWaveFile(path, level, &why);
+    if (code != CONV_OK) {
+        if (!why.empty())
+            out.detail = why.Describe();
         return code;
+    }
     out.level = level;
     WAVEFORMATEX format{};
     ReadWaveFormat(path, &format);
@@ -360,7 +365,7 @@ private:
         if (lines)
             m_progress.Clear();
         for (const auto& warning : o.warnings)
-            std::fprintf(m_err, "%s: %s\n", m_program.c_str(), warning.c_str());
+            std::fprintf(m_err, "%s: %s\n", m_program.c_str(), OneLine(warning).c_str());
         if (o.Failed()) {
             ++m_failed;
             PrintFileLine(m_err, m_program, o.source, OutcomeText(o));
@@ -444,5 +449,5 @@ int RunManyFiles(const CPelorandCommandLineInfo& info, const std::string& progra
 
 void PrintFileLine(std::FILE* err, const std::string& program, const std::string& file, const std::string& text)
 {
-    std::fprintf(err, "%s: %s: %s\n", program.c_str(), file.c_str(), text.c_str());
+    std::fprintf(err, "%s: %s: %s\n", program.c_str(), QuotedName(file).c_str(), OneLine(text).c_str());
 }

@@ -1,6 +1,7 @@
 #include "app/LevelReport.h"
 
 #include "core/Conversions.h"
+#include "core/QuotedName.h"
 #include "core/SoundFiles.h"
 #include "core/SpeechLevelFiles.h"
 
@@ -12,7 +13,7 @@ std::string FormatLevelLine(const std::string& name, const SpeechLevel& level)
     char rest[160];
     std::snprintf(rest, sizeof rest, ", activity %.1f %%, long-term level %.1f dBov, peak %.1f dBov",
                   100 * level.activity, level.longTermLevel, level.peak);
-    return name + ": " + active + rest;
+    return QuotedName(name) + ": " + active + rest;
 }
 
 int RunLevelRoad(const std::vector<std::string>& files, const std::string& program, std::FILE* out,
@@ -24,14 +25,17 @@ int RunLevelRoad(const std::vector<std::string>& files, const std::string& progr
     }
     int exitCode = CONV_OK;
     for (const std::string& file : files) {
+        const std::string name = QuotedName(file);
         if (const auto length = ReadWaveDataLength(file); length && length->toEndOfFile)
-            std::fprintf(err, "%s: warning: %s: %s\n", program.c_str(), file.c_str(), kReadToEndOfFile);
+            std::fprintf(err, "%s: warning: %s: %s\n", program.c_str(), name.c_str(), kReadToEndOfFile);
         SpeechLevel level;
-        const int code = MeasureWaveFile(file, level);
+        FileFailure why;
+        const int code = MeasureWaveFile(file, level, &why);
         if (code == CONV_OK) {
             std::fprintf(out, "%s\n", FormatLevelLine(file, level).c_str());
         } else {
-            std::fprintf(err, "%s: %s: %s\n", program.c_str(), file.c_str(), GetLevelErrorText(code));
+            const std::string detail = why.empty() ? "" : " (" + why.Describe() + ")";
+            std::fprintf(err, "%s: %s: %s%s\n", program.c_str(), name.c_str(), GetLevelErrorText(code), detail.c_str());
             if (exitCode == CONV_OK)
                 exitCode = code;
         }

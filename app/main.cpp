@@ -18,6 +18,7 @@
 #include "app/StreamRoad.h"
 #include "app/Version.h"
 #include "core/Conversions.h"
+#include "core/QuotedName.h"
 #include "core/PendingFiles.h"
 #include "core/SpeechLevelFiles.h"
 
@@ -164,7 +165,7 @@ int main(int argc, char** argv)
         return 0;
     const std::string program = ProgramName(argv[0]);
     for (const auto& warning : info.GetWarnings())
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), warning.c_str());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), OneLine(warning).c_str());
 
     if (!info.m_errors.empty()) {
         for (const auto& error : info.m_errors)
@@ -193,7 +194,7 @@ int main(int argc, char** argv)
         RoadReport report;
         if (RunOpenRoad(info, info.m_strFileName, exitCode, &report) == OpenRoad::Done) {
             for (const auto& warning : report.warnings)
-                std::fprintf(stderr, "%s: %s\n", program.c_str(), warning.c_str());
+                std::fprintf(stderr, "%s: %s\n", program.c_str(), OneLine(warning).c_str());
             // The result code's own text first, then what failed and where.
             if (exitCode != CONV_OK) {
                 report.code = exitCode;

@@ -80,7 +80,7 @@ int CopyReversed(int in, std::uint64_t from, std::uint64_t length, int out, std:
 // The source opened for reading, or none with the failure noted.
 posixio::UniqueFd OpenSource(const std::string& source, std::uint64_t& size, FileFailure* why) {
     posixio::UniqueFd in = posixio::OpenRegularForReading(source.c_str(), size);
-    if (!in) NoteReadFailure(why, source, errno);
+    if (!in) NoteOpenFailure(why, source, errno);
     return in;
 }
 

@@ -193,7 +193,7 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
     posixio::UniqueFd in = posixio::OpenRegularForReading(source.c_str(), sourceSize);
     struct stat sourceInfo {};
     if (!in || ::fstat(in.get(), &sourceInfo) != 0) {
-        NoteReadFailure(why, source, errno);
+        NoteOpenFailure(why, source, errno);
         return inPlace ? CONV_NO_MEMORY : CONV_FILE_IO;
     }
     std::string problem;

@@ -26,3 +26,7 @@ inline constexpr const char* kSoundTooLong = "the sound is too long for a wave f
 // (the first failure is the cause; later ones follow from it).
 void NoteReadFailure(FileFailure* why, const std::string& path, int error, std::string_view problem = {});
 void NoteWriteFailure(FileFailure* why, const std::string& path, int error, std::string_view problem = {});
+// The same for a source that could not be opened as a regular file for
+// reading (`error` from the open): a named pipe, socket or device is named
+// as what it is.
+void NoteOpenFailure(FileFailure* why, const std::string& path, int error);

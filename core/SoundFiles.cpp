@@ -342,7 +342,7 @@ int ReadWaveFormat(const std::string& path, WAVEFORMATEX* out, FileFailure* why)
     std::uint64_t fileSize = 0;
     UniqueFd fd = posixio::OpenRegularForReading(path.c_str(), fileSize);
     if (!fd) {
-        NoteReadFailure(why, path, errno);
+        NoteOpenFailure(why, path, errno);
         return 0;
     }
     std::string problem;
@@ -376,7 +376,7 @@ std::optional<Block> ReadWaveData(const std::string& path, FileFailure* why) {
     std::uint64_t fileSize = 0;
     UniqueFd fd = posixio::OpenRegularForReading(path.c_str(), fileSize);
     if (!fd) {
-        NoteReadFailure(why, path, errno);
+        NoteOpenFailure(why, path, errno);
         return std::nullopt;
     }
     std::string problem;
@@ -424,7 +424,7 @@ std::optional<Block> ReadRawFile(const std::string& path, FileFailure* why) {
     std::uint64_t fileSize = 0;
     UniqueFd fd = posixio::OpenRegularForReading(path.c_str(), fileSize);
     if (!fd) {
-        NoteReadFailure(why, path, errno);
+        NoteOpenFailure(why, path, errno);
         return std::nullopt;
     }
     if (fileSize == 0) {

@@ -5,6 +5,7 @@
 #include "core/SpeechLevelFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -146,36 +147,57 @@ int ChooseGain(const SoundReader& reader, int tag, const NormalizeRequest& reque
 }
 
 int Normalize(const std::string& source, int targetTag, const std::string& target,
-              const NormalizeRequest& request, ResultAccess access, NormalizeResult& out)
+              const NormalizeRequest& request, ResultAccess access, NormalizeResult& out, FileFailure* why)
 {
     out = NormalizeResult{};
     SoundReader reader;
-    if (const int code = reader.Open(source); code != CONV_OK)
+    if (const int code = reader.Open(source, why); code != CONV_OK)
         return code;
     const int tag = targetTag == 0 ? reader.Tag() : targetTag;
     if (!IsKnownTag(tag))
         return CONV_BAD_TARGET_FORMAT;
     SpeechLevelMeter meter;
-    if (!reader.ForEachPiece([&](std::span<const std::int16_t> piece) { meter.Add(piece); }))
+    if (!reader.ForEachPiece([&](std::span<const std::int16_t> piece) { meter.Add(piece); })) {
+        reader.NoteFailedRead(why);
         return CONV_NO_MEMORY;
+    }
     out.before = meter.Result();
     if (!out.before.hasSpeech)
         return LEVEL_NO_SPEECH;
-    if (const int code = ChooseGain(reader, tag, request, out); code != CONV_OK)
+    if (const int code = ChooseGain(reader, tag, request, out); code != CONV_OK) {
+        if (code == CONV_NO_MEMORY)
+            reader.NoteFailedRead(why);
         return code;
+    }
 
     const std::string destination = target.empty() ? files::ResolvedPath(source) : target;
-    if (files::CheckWritable(destination) != 0)
+    const std::string& named = target.empty() ? source : target;   // as the user named it
+    if (const int error = files::CheckWritable(destination); error != 0) {
+        NoteWriteFailure(why, named, error);
         return CONV_FILE_IO;
+    }
     files::ReplacementFile work(destination);
-    if (!work.IsOpen())
+    if (!work.IsOpen()) {
+        NoteWriteFailure(why, named, work.Error());
         return CONV_FILE_IO;
+    }
     std::optional<files::ResultAttributes> attributes;
-    if (!files::ChooseResultAttributes(access, reader.Fd(), destination, attributes))
+    if (!files::ChooseResultAttributes(access, reader.Fd(), destination, attributes)) {
+        reader.NoteFailedRead(why);
         return CONV_FILE_IO;
-    if (const int code = WriteScaled(reader, out.gain, tag, work.Fd()); code != CONV_OK)
+    }
+    if (const int code = WriteScaled(reader, out.gain, tag, work.Fd()); code != CONV_OK) {
+        if (code == CONV_NO_MEMORY)
+            reader.NoteFailedRead(why);
+        else
+            NoteWriteFailure(why, named, errno);
         return code;
-    return files::CommitResult(work, attributes) == 0 ? CONV_OK : CONV_FILE_IO;
+    }
+    if (const int error = files::CommitResult(work, attributes); error != 0) {
+        NoteWriteFailure(why, named, error);
+        return CONV_FILE_IO;
+    }
+    return CONV_OK;
 }
 
 std::string_view Trimmed(std::string_view text)
@@ -245,23 +267,25 @@ std::string ClippingMessage(double wanted, double highest)
     return text + HighestLevelText(highest) + ".";
 }
 
-int MeasureWaveFile(const std::string& path, SpeechLevel& out)
+int MeasureWaveFile(const std::string& path, SpeechLevel& out, FileFailure* why)
 {
     out = SpeechLevel{};
     return GuardMemory([&] {
         SoundReader reader;
-        if (const int code = reader.Open(path); code != CONV_OK)
+        if (const int code = reader.Open(path, why); code != CONV_OK)
             return code;
         SpeechLevelMeter meter;
-        if (!reader.ForEachPiece([&](std::span<const std::int16_t> piece) { meter.Add(piece); }))
+        if (!reader.ForEachPiece([&](std::span<const std::int16_t> piece) { meter.Add(piece); })) {
+            reader.NoteFailedRead(why);
             return CONV_NO_MEMORY;
+        }
         out = meter.Result();
         return CONV_OK;
     });
 }
 
 int NormalizeWaveFile(const std::string& source, int targetTag, const std::string& target,
-                      const NormalizeRequest& request, NormalizeResult& out, ResultAccess access)
+                      const NormalizeRequest& request, NormalizeResult& out, ResultAccess access, FileFailure* why)
 {
-    return GuardMemory([&] { return Normalize(source, targetTag, target, request, access, out); });
+    return GuardMemory([&] { return Normalize(source, targetTag, target, request, access, out, why); });
 }

@@ -22,8 +22,9 @@ std::string HighestLevelText(double highest);
 
 // Measures the sound of the wave file at `path`: CONV_OK, or
 // CONV_SOURCE_MISSING, CONV_BAD_SOURCE_FORMAT (not an accepted wave file),
-// CONV_NO_MEMORY (no sound data, or it cannot be read).
-int MeasureWaveFile(const std::string& path, SpeechLevel& out);
+// CONV_NO_MEMORY (no sound data, or it cannot be read); `why`, when given,
+// learns which file failed and the reason.
+int MeasureWaveFile(const std::string& path, SpeechLevel& out, FileFailure* why = nullptr);
 
 struct NormalizeRequest {
     bool highest = false;   // the highest level that does not clip
@@ -57,4 +58,4 @@ struct NormalizeResult {
 // result's permissions follow `access` as a conversion's do.
 int NormalizeWaveFile(const std::string& source, int targetTag, const std::string& target,
                       const NormalizeRequest& request, NormalizeResult& out,
-                      ResultAccess access = ResultAccess::LikeSource);
+                      ResultAccess access = ResultAccess::LikeSource, FileFailure* why = nullptr);

@@ -129,7 +129,7 @@ int TelephoneCopy::Measure(const std::string& source)
     {
         std::string path;
         m_scratch = posixio::UniqueFd(files::OpenUniqueFile(files::TempFolder(), kScratchPrefix, path));
-        if (!m_scratch) return CONV_FILE_IO;
+        if (!m_scratch) return Failed(errno);
         ::unlink(path.c_str());   // private, and gone with the descriptor
     }
 
@@ -177,7 +177,7 @@ int TelephoneCopy::Measure(const std::string& source)
             error = soxr_process(resampler.handle, mono.data() + done, count - done, &used, out.data(),
                                  out.size(), &made);
             if (error || (used == 0 && made == 0)) return CONV_NO_MEMORY;   // never a loop without progress
-            if (!scratch.Append(out.data(), made)) return CONV_FILE_IO;
+            if (!scratch.Append(out.data(), made)) return Failed(errno);
             done += used;
         }
     }
@@ -187,7 +187,7 @@ int TelephoneCopy::Measure(const std::string& source)
         error = soxr_process(resampler.handle, nullptr, 0, nullptr, out.data(), out.size(), &made);
         if (error) return CONV_NO_MEMORY;
         if (made == 0) break;
-        if (!scratch.Append(out.data(), made)) return CONV_FILE_IO;
+        if (!scratch.Append(out.data(), made)) return Failed(errno);
     }
     if (framesRead == 0) {
         m_empty = true;
@@ -234,12 +234,12 @@ int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit, int
     if (!m_scratch) return CONV_NO_MEMORY;
     const std::uint64_t bytesPerSample = tag == WAVE_FORMAT_PCM ? 2 : 1;
     const std::uint64_t dataSize = m_frames * bytesPerSample;
-    if (files::CheckWritable(target) != 0) return CONV_FILE_IO;
+    if (const int error = files::CheckWritable(target); error != 0) return Failed(error);
 
     // The user's file: the permissions and owner of the one it replaces, or a new file's.
     const auto attributes = files::AttributesForReplacing(target);
     files::ReplacementFile work(target);
-    if (!work.IsOpen()) return CONV_FILE_IO;
+    if (!work.IsOpen()) return Failed(work.Error());
 
     const double scale = Gain(roomFor != 0 ? roomFor : tag, bandLimit) * kFullScale;
     const TelephoneBand band;
@@ -267,15 +267,15 @@ int TelephoneCopy::Write(const std::string& target, int tag, bool bandLimit, int
         offset += length;
     });
     if (!read) return CONV_NO_MEMORY;
-    if (!written) return CONV_FILE_IO;
+    if (!written) return Failed(errno);
 
     const auto header = waveio::MakeWaveHeader(tag, dataSize);
-    if (!posixio::WriteAllAt(work.Fd(), header.data(), header.size(), 0)) return CONV_FILE_IO;
+    if (!posixio::WriteAllAt(work.Fd(), header.data(), header.size(), 0)) return Failed(errno);
     if (dataSize % 2 == 1) {
         const std::uint8_t pad = 0;
-        if (!posixio::WriteAllAt(work.Fd(), &pad, 1, offset)) return CONV_FILE_IO;
+        if (!posixio::WriteAllAt(work.Fd(), &pad, 1, offset)) return Failed(errno);
     }
-    if (work.Commit(attributes, false) != 0) return CONV_FILE_IO;
+    if (const int error = work.Commit(attributes, false); error != 0) return Failed(error);
     return CONV_OK;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/Conversions.h"
 #include "core/ForeignSound.h"
 #include "core/PosixIo.h"
 
@@ -28,6 +29,9 @@ public:
     // the way, for a damaged or truncated file; 31 when libsndfile cannot
     // read it).
     int Measure(const std::string& source);
+    // After a 20 (CONV_FILE_IO): the system's error number. Measure()'s is
+    // the scratch file's in the temporary folder, Write()'s the target's.
+    int Error() const { return m_error; }
     // After Measure(): the source opened but held no sound.
     bool Empty() const { return m_empty; }
     // After Measure(): samples that were no numbers (NaN or infinite), each
@@ -53,6 +57,11 @@ public:
 
 private:
     double Gain(int roomFor, bool bandLimit) const;
+    int Failed(int error) const
+    {
+        m_error = error;
+        return CONV_FILE_IO;
+    }
 
     ForeignSoundInfo m_info;
     posixio::UniqueFd m_scratch;   // float samples at 8000 Hz, already unlinked
@@ -61,6 +70,7 @@ private:
     double m_peak = 0;             // largest magnitude, as resampled
     double m_bandPeak = 0;         // the same after the band limit
     bool m_empty = false;
+    mutable int m_error = 0;
     std::uint64_t m_nonFinite = 0;
     std::uint64_t m_firstNonFinite = 0;   // frame of the source
 };

@@ -1,28 +1,42 @@
 #include "core/WaveSampleReader.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/Conversions.h"
 #include "core/FileServices.h"
 #include "core/G711.h"
 #include "core/SoundFiles.h"
 
-int WaveSampleReader::Open(const std::string& path)
+int WaveSampleReader::Open(const std::string& path, FileFailure* why)
 {
     if (path.empty())
         return CONV_NO_SOURCE;
     if (!files::Exists(path))
         return CONV_SOURCE_MISSING;
-    m_tag = ReadWaveFormat(path);
+    m_path = path;
+    m_tag = ReadWaveFormat(path, nullptr, why);
     if (m_tag == 0)
         return CONV_BAD_SOURCE_FORMAT;
     std::uint64_t size = 0;
     m_fd = posixio::OpenRegularForReading(path.c_str(), size);
-    const auto chunk = m_fd ? waveio::FindData(m_fd.get(), size) : std::nullopt;
-    if (!chunk)
+    if (!m_fd) {
+        NoteOpenFailure(why, path, errno);
         return CONV_NO_MEMORY;
+    }
+    std::string problem;
+    const auto chunk = waveio::FindData(m_fd.get(), size, why ? &problem : nullptr);
+    if (!chunk) {
+        NoteReadFailure(why, path, 0, problem);
+        return CONV_NO_MEMORY;
+    }
     m_chunk = *chunk;
     return CONV_OK;
+}
+
+void WaveSampleReader::NoteFailedRead(FileFailure* why) const
+{
+    NoteReadFailure(why, m_path, errno);
 }
 
 std::size_t WaveSampleReader::BytesPerSample() const
@@ -40,6 +54,7 @@ bool WaveSampleReader::ReadBytes(std::uint64_t at, std::size_t count, std::uint8
     if (at > Count() || count > Count() - at)
         return false;
     const std::size_t width = BytesPerSample();
+    errno = 0;
     return posixio::ReadExactAt(m_fd.get(), out, count * width, m_chunk.offset + at * width);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileFailure.h"
 #include "core/PosixIo.h"
 #include "core/WaveIo.h"
 
@@ -17,8 +18,12 @@ public:
     static constexpr std::size_t kPieceSamples = 32 * 1024;
 
     // CONV_OK, or CONV_NO_SOURCE, CONV_SOURCE_MISSING, CONV_BAD_SOURCE_FORMAT
-    // (not an accepted wave file), CONV_NO_MEMORY (no sound data).
-    int Open(const std::string& path);
+    // (not an accepted wave file), CONV_NO_MEMORY (no sound data); `why`,
+    // when given, learns the reason.
+    int Open(const std::string& path, FileFailure* why = nullptr);
+    // Notes in `why` that reading the sound failed after all (errno of the
+    // failed read; none: the file shrank under the reader).
+    void NoteFailedRead(FileFailure* why) const;
 
     int Tag() const { return m_tag; }
     int Fd() const { return m_fd.get(); }
@@ -49,6 +54,7 @@ public:
 
 private:
     int m_tag = 0;
+    std::string m_path;
     posixio::UniqueFd m_fd;
     waveio::DataChunk m_chunk;
     mutable std::vector<std::uint8_t> m_bytes;

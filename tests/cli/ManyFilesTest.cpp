@@ -312,7 +312,7 @@ TEST(ManyFilesTest, TheReportHasOneRowASourceWithTheFiguresOfTheResult)
     const auto q = CsvRow(report, "lib/q.wav");
     ASSERT_EQ(q.size(), 19u);
     EXPECT_EQ(q[2], "31");
-    EXPECT_TRUE(q[3].starts_with("Unsupported source format.")) << q[3];
+    EXPECT_NE(q[3].find("Unsupported source format. (cannot read lib/q.wav"), std::string::npos) << q[3];   // a quoted cell
 
     // The same run as JSON Lines: one object a line, the same columns.
     const RunResult json = RunProgram({"lib", "--level", "--report=r.jsonl"}, folders.files, folders.scratch);

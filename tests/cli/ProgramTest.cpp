@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "core/Conversions.h"
 #include "core/SoundFiles.h"
 #include "core/SpeechLevelFiles.h"
+#include "tests/support/Faults.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/TestSignals.h"
 #include "tests/support/WaveForms.h"
@@ -153,7 +155,9 @@ TEST(ProgramTelephoneTest, OtherSoundFilesBecomePrompts)
              " (cannot read empty.wav: no sound in the file)\n", 0},
         {"FLAC cut short", "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 0.5,
          {"cut.flac", "p.wav", "--format=alaw", "--resample"}, 23, nullptr,
-         std::string("pelorand: cut.flac: ") + GetConvertErrorText(23) + "\n", 0.5, true},
+         std::string("pelorand: cut.flac: ") + GetConvertErrorText(23) +
+             " (cannot read cut.flac: its sound cannot be decoded to its end (the file is damaged or cut short))\n",
+         0.5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,6 +285,17 @@ TEST(ProgramLinesTest, SayWhatFailedAndWhere)
         {{"m.wav", "OUT.ALW", "--export"}, {{"m.wav", StandardWave(7, {0xFF})}}, 0,
          "pelorand: warning: OUT.ALW: the sound is mu-law but the name says A-law; importing it "
          "back reads it as A-law\n"},
+        // Every road names the file and the reason.
+        {{"cut.wav", "--level"}, {{"cut.wav", cut}}, 11,
+         "pelorand: cut.wav: Memory allocation error. (cannot read cut.wav: the \"data\" chunk runs "
+         "past the end of the file)\n"},
+        {{"cut.wav", "out.wav", "--normalize=-26"}, {{"cut.wav", cut}}, 11,
+         "pelorand: cut.wav: Memory allocation error. (cannot read cut.wav: the \"data\" chunk runs "
+         "past the end of the file)\n"},
+        // No warning about the law of a sound that is neither, nor of a file not written.
+        {{"cut.wav", "out.alw", "--export"}, {{"cut.wav", cut}}, 11,
+         "pelorand: cut.wav: Memory allocation error. (cannot read cut.wav: the \"data\" chunk runs "
+         "past the end of the file)\n"},
         // A size its writer left at 0xFFFFFFFF (or 0): read to the end, said once.
         {{"s.wav", "out.wav", "--format=alaw"}, {{"s.wav", streamed}}, 0,
          "pelorand: warning: s.wav: " + std::string(kReadToEndOfFile) + "\n"},
@@ -301,6 +316,42 @@ TEST(ProgramLinesTest, SayWhatFailedAndWhere)
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+// What is not a file is named as what it is; a line break in a name is
+// escaped, so the line stays one; a full temporary folder is named.
+TEST(ProgramLinesTest, NamesWhatFailedInOneLine)
+{
+    CaseFolders folders;
+    ASSERT_EQ(::mkfifo((folders.files / "pipe.alw").c_str(), 0600), 0);
+    RunResult run = RunProgram({"pipe.alw", "--import"}, folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 11);
+    EXPECT_EQ(run.err, "pelorand: pipe.alw: Memory allocation error. (cannot read pipe.alw: it is a named pipe, "
+                       "not a file)\n");
+
+    WriteBytes(folders.files / "two\nlines.alw", Repeat(0xAB, 4));
+    run = RunProgram({"two\nlines.alw", "nodir/out.wav", "--import"}, folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 20);
+    EXPECT_EQ(run.err, "pelorand: \"two\\nlines.alw\": File I/O error. (cannot write nodir/out.wav: No such file "
+                       "or directory)\n");
+    WriteBytes(folders.files / "cut\n.wav", Repeat(0, 3));
+    run = RunProgram({"cut\n.wav", "--level"}, folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 31);
+    EXPECT_EQ(run.err, "pelorand: \"cut\\n.wav\": Unsupported source format. (cannot read \"cut\\n.wav\": not a "
+                       "RIFF \"WAVE\" file)\n");
+
+    test_support::FaultFolder full(test_support::Fault::FullDisk);
+    if (!full.Available())
+        GTEST_SKIP() << "a full file system needs root";
+    full.Arm();
+    test_support::WriteSoundFile(folders.files / "long.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1,
+                                 test_support::Tone(1000, 0.5, 48000, 5 * 48000));
+    run = RunProgram({"long.wav", "p.wav", "--format=alaw", "--resample"}, folders.files, folders.scratch,
+                     {"env", "TMPDIR=" + full.Path().string()});
+    EXPECT_EQ(run.exitCode, 20);
+    EXPECT_EQ(run.err, "pelorand: long.wav: File I/O error. (cannot write a scratch file in " + full.Path().string() +
+                           " (TMPDIR): No space left on device)\n");
+    EXPECT_FALSE(std::filesystem::exists(folders.files / "p.wav"));
 }
 
 // Tone bursts (1 s on, 1 s off) whose figures follow from the method's rules.
@@ -336,7 +387,7 @@ TEST(ProgramLevelTest, PrintsOneLineForEveryFile)
               "zero.wav: no active speech, activity 0.0 %, long-term level -inf dBov, peak -inf dBov\n");
     EXPECT_EQ(run.err,
               "pelorand: missing.wav: Source file doesn't exist.\n"
-              "pelorand: text.wav: Unsupported source format.\n");
+              "pelorand: text.wav: Unsupported source format. (cannot read text.wav: not a RIFF \"WAVE\" file)\n");
     EXPECT_EQ(ListFiles(folders.files), before);
 
     EXPECT_EQ(RunProgram({"--level"}, folders.files, folders.scratch).exitCode, CONV_NO_SOURCE);
