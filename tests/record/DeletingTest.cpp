@@ -105,7 +105,7 @@ TEST_F(DeletingTest, CutsAtAPositionSetWhileStopped)
 {
     for (int command : {ID_SOUND_DELETE_BEFORE, ID_SOUND_DELETE_AFTER}) {
         SCOPED_TRACE(command);
-        const fs::path user = WriteRampWave(folder / "stopped.wav", 4000);
+        const fs::path user = WriteRampWave(folder / ("stopped " + std::to_string(command) + ".wav"), 4000);
         const Wave old = ReadWave(user);
         Open(session, user);
         gui::DragSlider(*ViewTestAccess::PositionSlider(View()), 1500);
