@@ -114,6 +114,17 @@ int CopyInto(const std::string& from, const std::string& to) {
     return error;
 }
 
+int Move(const std::string& from, const std::string& to, const ResultAttributes& attributes) {
+    if (attributes.owner && attributes.group) {
+        // Given before the rename, so that the file never appears as another's.
+        if (::chown(from.c_str(), *attributes.owner, *attributes.group) != 0 &&
+            ::chown(from.c_str(), static_cast<uid_t>(-1), *attributes.group) != 0) {
+            // Not allowed here: the saved file stays the user's own.
+        }
+    }
+    return Move(from, to, std::optional<unsigned>(attributes.mode));
+}
+
 int Move(const std::string& from, const std::string& to, std::optional<unsigned> mode) {
     errno = 0;
     {

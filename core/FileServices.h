@@ -7,6 +7,8 @@
 
 namespace files {
 
+struct ResultAttributes;
+
 // Does `path` name a file or folder (links followed)?
 bool Exists(const std::string& path);
 // Copies `from` onto `to`, replacing a file that is there, through a
@@ -19,6 +21,9 @@ int CopyOverwrite(const std::string& from, const std::string& to, std::optional<
 // removes `from`. `to` ends with the permission bits `mode` (without one,
 // `from`'s). On failure `to` is untouched and `from` stays.
 int Move(const std::string& from, const std::string& to, std::optional<unsigned> mode = std::nullopt);
+// The same, `to` ending with the permissions of `attributes` and, where the
+// system allows, its owner.
+int Move(const std::string& from, const std::string& to, const ResultAttributes& attributes);
 // Copies `from`'s content into the existing file `to` in place of its own,
 // keeping `to`'s permissions (a private temporary file stays private).
 int CopyInto(const std::string& from, const std::string& to);

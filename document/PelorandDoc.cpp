@@ -320,8 +320,8 @@ bool CPelorandDoc::OnSaveDocument(const wxString& target)
                 return false;
             }
         }
-        // The saved file keeps the permissions of the one it replaces.
-        const int error = files::Move(m_strWorkFile, path, files::ModeForReplacing(path));
+        // The saved file keeps the permissions and owner of the one it replaces.
+        const int error = files::Move(m_strWorkFile, path, files::AttributesForReplacing(path));
         if (error == 0) {
             m_strWorkFile.clear();
             saved = true;

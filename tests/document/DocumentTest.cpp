@@ -283,6 +283,19 @@ TEST_F(DocumentTest, ASavedWorkingCopyGetsTheUsersPermissions)
     EXPECT_TRUE(Doc().GetWorkFile().empty());
     EXPECT_EQ(modeOf(shared), 0664u);
 
+    // And, where the system allows it (root), its owner.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(shared.c_str(), 4242, 4343), 0);
+        Edit();
+        session.prompts.fileAnswers.push_back(wxString::FromUTF8(shared.string()));
+        session.Command(ID_FILE_SAVE_AS);
+        struct stat st {};
+        ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(st.st_gid, 4343u);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+    }
+
     ::umask(oldMask);
 }
 
