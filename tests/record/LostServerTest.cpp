@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <chrono>
@@ -220,7 +221,8 @@ TEST_P(LostServerWhileTest, TheWindowGoesOnAndEverythingComesBack)
     server.Shell("pactl set-sink-volume pel_out 50000");
     EXPECT_TRUE(session.WaitFor([&] {
         wxSlider* slider = ViewTestAccess::OutVolumeSlider(View());
-        return std::abs(slider->GetMax() - slider->GetValue() - 50000) <= 1;   // the server's scale is 65536
+        // The slider reads in percent of the server's scale (65536).
+        return slider->GetValue() == std::lround(100.0 * 50000 / 65536);
     }, 5s)) << "the volume slider shows the new server";
     session.Command(ID_SOUND_PLAY);
     EXPECT_TRUE(session.WaitFor([&] { return ViewTestAccess::OutPeak(View())->GetValue() > 1000; }, 5s))
