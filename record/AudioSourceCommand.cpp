@@ -17,9 +17,7 @@ CAudioSourceCommand::CAudioSourceCommand(CPelorandView& view) : m_view(view)
 
 void CAudioSourceCommand::OnUpdateSettingsAudioSource(wxUpdateUIEvent& event)
 {
-    std::string sndtemp;
-    if (m_view.CanPlay()) m_view.SendMci("status sndtemp mode", sndtemp);
-    event.Enable(m_view.CanPlay() && sndtemp != MCI_MODE_RECORDING);
+    event.Enable(m_view.CanPlay() && !SoundDevice::Recorder().IsRecording());
 }
 
 void CAudioSourceCommand::OnSettingsAudioSource(wxCommandEvent&)

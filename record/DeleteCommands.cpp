@@ -20,21 +20,22 @@
 
 namespace {
 
-// Opens "snd2" on `source`, sends `deleteCommand`, saves the rest to `target`.
-unsigned long CutAndSave(CPelorandView& view, const std::string& source,
-                         const std::string& deleteCommand, const std::string& target)
+using Cut = unsigned long (SoundDevice::*)(std::string_view) const;
+
+// Opens "snd2" on `source`, cuts at `position`, saves the rest to `target`.
+unsigned long CutAndSave(const std::string& source, Cut cut, const std::string& position,
+                         const std::string& target)
 {
-    std::string reply;
-    unsigned long error =
-        view.SendMci("open " + MciQuotePath(source) + " type waveaudio alias snd2", reply);
+    const SoundDevice& snd2 = SoundDevice::Cutter();
+    unsigned long error = snd2.Open(source).error;
     if (error != 0) return error;
-    error = view.SendMci(deleteCommand, reply);
-    if (error == 0) error = view.SendMci("save snd2 " + MciQuotePath(target), reply);
+    error = (snd2.*cut)(position);
+    if (error == 0) error = snd2.Save(target);
     if (error != 0) {
-        view.SendMci("close snd2", reply);
+        snd2.Close();
         return error;
     }
-    return view.SendMci("close snd2", reply);
+    return snd2.Close();
 }
 
 }  // namespace
@@ -54,8 +55,7 @@ bool CDeleteCommands::AtRest()
     const CPelorandDoc* doc = m_view.GetDocument();
     if (!doc || doc->IsRecording()) return false;
     if (m_view.GetOpenDevice() == 0) return true;
-    std::string snd;
-    m_view.SendMci("status snd mode", snd);
+    const std::string snd = SoundDevice::Player().ModeText();
     return snd == MCI_MODE_PAUSED || snd == MCI_MODE_STOPPED;
 }
 
@@ -75,14 +75,10 @@ void CDeleteCommands::OnSoundDeleteAfter(wxCommandEvent&)
 void CDeleteCommands::DeleteAtPosition(Worker worker, const char* stepName)
 {
     if (!AtRest()) return;
-    std::string position, mode;
-    if (m_view.GetOpenDevice() != 0) m_view.SendMci("status snd mode", mode);
-    if (mode == MCI_MODE_PAUSED)
-        m_view.SendMci("status snd position", position);
-    else
-        position = std::to_string(std::max(0, m_view.GetSliderPosition()));
-    std::string reply;
-    m_view.SendMci("close snd", reply);
+    const bool paused = m_view.GetOpenDevice() != 0 && SoundDevice::Player().IsPaused();
+    const std::string position = paused ? SoundDevice::Player().PositionText()
+                                        : std::to_string(std::max(0, m_view.GetSliderPosition()));
+    SoundDevice::Player().Close();
     m_view.SetOpenDevice(0);
 
     CPelorandDoc* doc = m_view.GetDocument();
@@ -108,11 +104,11 @@ void CDeleteCommands::DeleteAtPosition(Worker worker, const char* stepName)
 unsigned long CDeleteCommands::DeleteBeforePosition(std::string source, std::string position,
                                                     std::string target)
 {
-    return CutAndSave(m_view, source, "delete snd2 from 0 to " + position, target);
+    return CutAndSave(source, &SoundDevice::DeleteBefore, position, target);
 }
 
 unsigned long CDeleteCommands::DeleteAfterPosition(std::string source, std::string position,
                                                    std::string target)
 {
-    return CutAndSave(m_view, source, "delete snd2 from " + position, target);
+    return CutAndSave(source, &SoundDevice::DeleteAfter, position, target);
 }

@@ -10,18 +10,6 @@
 #include "res/Resource.h"
 #include "view/PelorandView.h"
 
-namespace {
-
-bool SoundBusy(CPelorandView& view)
-{
-    std::string snd, sndtemp;
-    view.SendMci("status snd mode", snd);
-    view.SendMci("status sndtemp mode", sndtemp);
-    return snd == MCI_MODE_PLAYING || sndtemp == MCI_MODE_RECORDING;
-}
-
-}  // namespace
-
 CHistoryCommands::CHistoryCommands(CPelorandView& view) : m_view(view)
 {
     Bind(wxEVT_MENU, &CHistoryCommands::OnEditUndo, this, ID_EDIT_UNDO);
@@ -41,10 +29,9 @@ void CHistoryCommands::OnUpdateEditRedo(wxUpdateUIEvent& event) { UpdateStep(eve
 void CHistoryCommands::StepHistory(bool redo)
 {
     CPelorandDoc* doc = m_view.GetDocument();
-    if (!doc || doc->IsRecording() || SoundBusy(m_view)) return;
+    if (!doc || doc->IsRecording() || SoundDevice::SoundInUse()) return;
     if (!(redo ? doc->CanRedo() : doc->CanUndo())) return;
-    std::string reply;
-    m_view.SendMci("close all", reply);
+    SoundDevice::CloseAll();
     m_view.SetOpenDevice(0);
     if (redo)
         doc->Redo();
@@ -56,6 +43,6 @@ void CHistoryCommands::UpdateStep(wxUpdateUIEvent& event, bool redo)
 {
     const CPelorandDoc* doc = m_view.GetDocument();
     const bool can = doc && (redo ? doc->CanRedo() : doc->CanUndo());
-    event.Enable(can && !doc->IsRecording() && !SoundBusy(m_view));
+    event.Enable(can && !doc->IsRecording() && !SoundDevice::SoundInUse());
     event.SetText(UndoRedoLabel(redo, can ? (redo ? doc->GetRedoName() : doc->GetUndoName()) : std::string()));
 }

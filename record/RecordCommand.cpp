@@ -69,8 +69,7 @@ void CRecordCommand::OnUpdateSoundRecord(wxUpdateUIEvent& event)
         if (m_view.GetOpenDevice() == 0) {
             enabled = true;
         } else {
-            std::string snd;
-            m_view.SendMci("status snd mode", snd);
+            const std::string snd = SoundDevice::Player().ModeText();
             enabled = snd == MCI_MODE_PAUSED || snd == MCI_MODE_STOPPED;
         }
     }
@@ -83,10 +82,9 @@ void CRecordCommand::OnSoundRecord(wxCommandEvent&)
     CPelorandDoc* doc = m_view.GetDocument();
     if (!doc) return;
 
-    std::string reply;
     if (m_view.GetOpenDevice() != 0) {
-        m_view.SendMci("stop snd", reply);
-        m_view.SendMci("close snd", reply);
+        SoundDevice::Player().Stop();
+        SoundDevice::Player().Close();
         m_view.SetOpenDevice(0);
     }
 
@@ -158,20 +156,16 @@ unsigned long CRecordCommand::RecordIntoFile(std::string source, std::string pos
                                              std::string target, RecordJournal* journal)
 {
     if (source.empty()) source = target;
-    std::string reply;
-    unsigned long error =
-        m_view.SendMci("open " + MciQuotePath(source) + " type waveaudio alias sndtemp", reply);
-    if (error != 0) return error;
-    m_view.SetOpenDevice(static_cast<std::uint32_t>(std::atoi(reply.c_str())));
+    const SoundDevice& sndtemp = SoundDevice::Recorder();
+    const MciOpened opened = sndtemp.Open(source);
+    if (opened.error != 0) return opened.error;
+    m_view.SetOpenDevice(opened.deviceId);
 
     m_view.ReloadSoundLength(false);
 
-    std::string record = "record sndtemp";
-    if (!position.empty()) record += " from " + position;
-    record += " overwrite";
-    error = m_view.SendMci(record, reply);
+    unsigned long error = sndtemp.Record(position);
     if (error != 0) {
-        m_view.SendMci("close sndtemp", reply);
+        sndtemp.Close();
         m_view.SetOpenDevice(0);
         return error;
     }
@@ -180,7 +174,7 @@ unsigned long CRecordCommand::RecordIntoFile(std::string source, std::string pos
     // to recover, so that a crash loses at most about a second of it.
     CPelorandDoc* doc = m_view.GetDocument();
     const auto fromMs = static_cast<std::uint64_t>(std::max(0L, std::atol(position.c_str())));
-    if (journal && doc && journal->Start("sndtemp", source, target, doc->GetFormat().wFormatTag, fromMs))
+    if (journal && doc && journal->Start(std::string(sndtemp.Alias()), source, target, doc->GetFormat().wFormatTag, fromMs))
         doc->SetRecordingFile(target);
 
     // Each pass asks the device and lets the user interface run; Stop ends
@@ -192,7 +186,7 @@ unsigned long CRecordCommand::RecordIntoFile(std::string source, std::string pos
         ActiveEventLoop loop;
         bool woken = true;
         while (m_view.IsPlayTimerRunning()) {
-            if (m_view.SendMci("status sndtemp mode", reply) != 0 || reply != MCI_MODE_RECORDING) {
+            if (!sndtemp.IsRecording()) {
                 // Not stopped by the user: the device lost its input (the
                 // sound server went away). What it holds is saved as usual.
                 m_bRecordingBrokeOff = true;
@@ -206,14 +200,14 @@ unsigned long CRecordCommand::RecordIntoFile(std::string source, std::string pos
     }
     if (journal) journal->Close();
 
-    error = m_view.SendMci("save sndtemp " + MciQuotePath(target), reply);
+    error = sndtemp.Save(target);
     if (error != 0) {
-        m_view.SendMci("close sndtemp", reply);
+        sndtemp.Close();
         m_view.SetOpenDevice(0);
         return error;
     }
     // The recorded sound is in a file the document has not adopted yet.
     m_view.SetOpenDevice(0);
     m_view.ForgetLength();
-    return m_view.SendMci("close sndtemp", reply);
+    return sndtemp.Close();
 }

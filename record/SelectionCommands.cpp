@@ -68,8 +68,7 @@ bool CSelectionCommands::BeginEdit()
 {
     if (!CanEdit()) return false;
     m_view.KillPlayTimer();
-    std::string reply;
-    m_view.SendMci("close all", reply);
+    SoundDevice::CloseAll();
     m_view.SetOpenDevice(0);
     return true;
 }

@@ -74,8 +74,7 @@ void CTrimSilenceCommand::OnSoundTrimSilence(wxCommandEvent&)
     if (!CanTrim()) return;
 
     m_view.KillPlayTimer();
-    std::string reply;
-    m_view.SendMci("close all", reply);
+    SoundDevice::CloseAll();
     m_view.SetOpenDevice(0);
     const std::uint64_t fade = TrimFadeSamples(trim);
     const int code = doc->EditSound(kStepTrimSilence, [&](const std::string& source, const std::string& target) {

@@ -67,8 +67,6 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-constexpr const char* kReplyTrue = "true";
-
 // The form window: paints through the view and forwards nothing else; its
 // controls' events travel up to the frame, which hands them to the view.
 class CSoundForm : public wxPanel {
@@ -124,11 +122,8 @@ CPelorandView::CPelorandView() : m_playTimer(this, PLAY_TIMER_ID), m_meterTimer(
 {
     m_bCanPlay = ProbeCanPlay();
     if (m_bCanPlay) {
-        std::string reply;
-        SendMci("capability waveaudio can save", reply);
-        m_bCanSave = reply == kReplyTrue;
-        SendMci("capability waveaudio can record", reply);
-        m_bCanRecord = reply == kReplyTrue;
+        m_bCanSave = SoundDevice::WaveaudioCan("save");
+        m_bCanRecord = SoundDevice::WaveaudioCan("record");
     }
     m_nSrcLine = static_cast<DWORD>(GetProfileInt(PROFILE_SRC_LINE, -1));
     m_bAutoRewind = GetProfileInt(PROFILE_AUTO_REWIND, 0) != 0;
@@ -259,9 +254,8 @@ void CPelorandView::OnInitialUpdate()
         }
     }
 
-    std::string reply;
     if (m_bCanPlay) {
-        SendMci("close all", reply);
+        SoundDevice::CloseAll();
         m_nDeviceID = 0;
         ReloadSoundLength(true);
     } else if (m_sliderPosition) {
@@ -274,17 +268,16 @@ void CPelorandView::OnInitialUpdate()
 void CPelorandView::OnUpdate(wxView*, wxObject* hintObject)
 {
     const int hint = GetHintValue(hintObject);
-    std::string reply;
     switch (hint) {
     case 0:
     case HINT_SOUND_CHANGED:
         if (!m_bCanPlay) return;
-        SendMci("close all", reply);
+        SoundDevice::CloseAll();
         m_nDeviceID = 0;
         ReloadSoundLength(false);
         break;
     case HINT_RELEASE_SOUND:
-        SendMci("close all", reply);
+        SoundDevice::CloseAll();
         m_nDeviceID = 0;
         if (m_bCanPlay) SpanPositionSlider(true);
         break;
@@ -326,10 +319,8 @@ int CPelorandView::GetSliderPosition() const { return m_sliderPosition ? m_slide
 
 void CPelorandView::OnDestroy()
 {
-    std::string reply;
-    SendMci("status sndtemp mode", reply);
-    if (reply != "recording") {
-        SendMci("close all", reply);
+    if (!SoundDevice::Recorder().IsRecording()) {
+        SoundDevice::CloseAll();
         KillPlayTimer();
     }
     KillMeterTimer();
@@ -351,28 +342,26 @@ void CPelorandView::OnChangeFilename()
 unsigned long CPelorandView::SendMci(std::string_view command, std::string& reply,
                                      IMciNotifyReceiver* notify)
 {
-    reply.clear();
-    return MciSendString(command, &reply, notify);
+    return SoundDevice::Send(command, reply, notify);
 }
 
 bool CPelorandView::ProbeCanPlay()
 {
-    std::string reply;
-    if (SendMci("open waveaudio alias snd", reply) != 0) return false;
-    const bool canPlay = SendMci("capability snd can play", reply) == 0 && reply == kReplyTrue;
-    SendMci("close snd", reply);
+    const SoundDevice& snd = SoundDevice::Player();
+    if (snd.OpenWithoutFile() != 0) return false;
+    const bool canPlay = snd.Can("play");
+    snd.Close();
     return canPlay;
 }
 
 std::uint32_t CPelorandView::GetSoundLength(const std::string& path)
 {
     if (!m_bCanPlay || path.empty()) return 0;
-    std::string reply;
-    if (SendMci("open " + MciQuotePath(path) + " type waveaudio alias sndlen", reply) != 0) return 0;
-    SendMci("set sndlen time format milliseconds", reply);
-    SendMci("status sndlen length", reply);
-    const auto length = static_cast<std::uint32_t>(std::atoi(reply.c_str()));
-    SendMci("close sndlen", reply);
+    const SoundDevice& sndlen = SoundDevice::Measure();
+    if (sndlen.Open(path).error != 0) return 0;
+    sndlen.UseMilliseconds();
+    const std::uint32_t length = sndlen.Length().value_or(0);
+    sndlen.Close();
     return length;
 }
 

@@ -27,6 +27,7 @@
 
 #include "platform/mci/Mci.h"
 #include "platform/mixer/Mixer.h"
+#include "view/SoundDevice.h"
 #include "view/WaveformView.h"
 
 class CLevelMeter;
@@ -37,11 +38,6 @@ class CPelorandDoc;
 inline constexpr int PLAY_TIMER_ID = 1;
 inline constexpr int METER_TIMER_ID = 2;
 inline constexpr int TIMER_PERIOD_MS = 200;
-// The mode words of "status <alias> mode", compared exactly.
-inline constexpr char MCI_MODE_PLAYING[] = "playing";
-inline constexpr char MCI_MODE_PAUSED[] = "paused";
-inline constexpr char MCI_MODE_STOPPED[] = "stopped";
-inline constexpr char MCI_MODE_RECORDING[] = "recording";
 // A mixer line or control id that names none.
 inline constexpr DWORD NO_MIXER_ID = 0xFFFFFFFF;
 
@@ -69,7 +65,8 @@ public:
     // Runs after the window is first shown and after every New and Open.
     void OnInitialUpdate();
 
-    // The one channel for MCI command strings. `notify` is the view for
+    // A command string as it stands, through the devices' one channel
+    // (view/SoundDevice.h has the typed commands). `notify` is the view for
     // commands that carry "notify" and for "resume snd", else none.
     unsigned long SendMci(std::string_view command, std::string& reply,
                           IMciNotifyReceiver* notify = nullptr);

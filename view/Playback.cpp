@@ -9,35 +9,31 @@
 #include "platform/mci/Mci.h"
 #include "platform/mci/MciErrors.h"
 #include "res/Resource.h"
+#include "view/SoundDevice.h"
 #include "view/TimeText.h"
 #include "view/ViewHelpers.h"
 
 namespace {
 
-using view_helpers::Ask;
 using view_helpers::PlaceAtRest;
 using view_helpers::MoveSlider;
-using view_helpers::ReplyNumber;
 using view_helpers::SliderPosition;
 
-std::string SndMode(CPelorandView& view) { return Ask(view, "status snd mode"); }
-std::string SndtempMode(CPelorandView& view) { return Ask(view, "status sndtemp mode"); }
-
-bool IsRecording(CPelorandView& view) { return SndtempMode(view) == MCI_MODE_RECORDING; }
+const SoundDevice& Snd() { return SoundDevice::Player(); }
+const SoundDevice& Sndtemp() { return SoundDevice::Recorder(); }
 
 bool PlayEnabled(CPelorandView& view)
 {
     if (!view.CanPlay() || view.GetLength() == 0) return false;
     if (view.GetOpenDevice() == 0) return true;
-    const bool playing = SndMode(view) == MCI_MODE_PLAYING;
-    const bool recording = IsRecording(view);
+    const bool playing = Snd().IsPlaying();
+    const bool recording = Sndtemp().IsRecording();
     return !playing && !recording;
 }
 
 bool PauseEnabled(CPelorandView& view)
 {
-    return view.CanPlay() && view.GetLength() != 0 && view.GetOpenDevice() != 0 &&
-           SndMode(view) == MCI_MODE_PLAYING;
+    return view.CanPlay() && view.GetLength() != 0 && view.GetOpenDevice() != 0 && Snd().IsPlaying();
 }
 
 }  // namespace
@@ -53,35 +49,36 @@ void CPelorandView::ShowStart()
 void CPelorandView::OnSoundPlay(wxCommandEvent&)
 {
     if (!m_bCanPlay || m_nLength == 0) return;
-    std::string reply;
-    const std::string mode = m_nDeviceID != 0 ? SndMode(*this) : std::string();
-    if (mode == MCI_MODE_PAUSED) {
-        SendMci("resume snd", reply, this);
+    if (m_nDeviceID != 0 && Snd().IsPaused()) {
+        Snd().Resume(this);
         StartPlayTimer();
         return;
     }
 
     // A device stopped by a seek or Rewind is opened afresh.
-    SendMci("close all", reply);
+    SoundDevice::CloseAll();
     m_nDeviceID = 0;
     const std::string path = GetDocument() ? GetDocument()->GetWorkPath() : std::string();
     if (path.empty()) return;
-    unsigned long error = SendMci("open " + MciQuotePath(path) + " type waveaudio alias snd", reply);
+    const MciOpened opened = Snd().Open(path);
+    unsigned long error = opened.error;
     if (error == 0) {
-        m_nDeviceID = ReplyNumber(reply);
-        SendMci("set snd time format milliseconds", reply);
+        m_nDeviceID = opened.deviceId;
+        Snd().UseMilliseconds();
         // With a selection only the selection plays, from its start to its end.
-        std::string range = "from " + std::to_string(SliderPosition(m_sliderPosition));
+        auto from = static_cast<std::uint32_t>(SliderPosition(m_sliderPosition));
+        std::optional<std::uint32_t> to;
         if (m_waveform && m_waveform->HasSelection()) {
-            const auto [from, to] = m_waveform->SelectionMs();
-            range = "from " + std::to_string(from) + " to " + std::to_string(to);
+            const auto selection = m_waveform->SelectionMs();
+            from = selection.first;
+            to = selection.second;
         }
-        error = SendMci("play snd " + range + " notify", reply, this);
+        error = Snd().Play(from, to, this);
     }
     // Without a server nothing would be heard: the user is told, once for
     // this Play.
     if (error == MCIERR_NO_SOUND_SERVER) {
-        SendMci("close all", reply);
+        SoundDevice::CloseAll();
         m_nDeviceID = 0;
         AppMessageBox(wxString::FromUTF8(GetMciErrorText(error)), wxOK | wxICON_EXCLAMATION);
         return;
@@ -94,24 +91,22 @@ void CPelorandView::OnSoundPause(wxCommandEvent&)
 {
     if (!m_bCanPlay || m_nLength == 0) return;
     KillPlayTimer();
-    std::string reply;
-    if (m_nDeviceID != 0) SendMci("pause snd", reply);
+    if (m_nDeviceID != 0) Snd().Pause();
 }
 
 void CPelorandView::OnSoundStop(wxCommandEvent&)
 {
     if (!m_bCanPlay) return;
     KillPlayTimer();
-    std::string reply;
     if (m_nDeviceID != 0) {
-        if (!IsRecording(*this)) {
-            SendMci("stop snd", reply);
-            SendMci("close snd", reply);
+        if (!Sndtemp().IsRecording()) {
+            Snd().Stop();
+            Snd().Close();
             m_nDeviceID = 0;
         } else {
             // The recording's own loop sees timer 1 gone, saves and closes.
-            SendMci("stop sndtemp", reply);
-            SendMci("seek sndtemp to 0", reply);
+            Sndtemp().Stop();
+            Sndtemp().SeekTo(0);
         }
     }
     ShowStart();
@@ -119,8 +114,7 @@ void CPelorandView::OnSoundStop(wxCommandEvent&)
 
 void CPelorandView::OnSoundRewind(wxCommandEvent&)
 {
-    std::string reply;
-    SendMci("seek snd to 0", reply);
+    Snd().SeekTo(0);
     ShowStart();
 }
 
@@ -147,8 +141,8 @@ void CPelorandView::OnUpdateSoundStop(wxUpdateUIEvent& event)
 {
     bool enabled = false;
     if (m_bCanPlay && m_nDeviceID != 0) {
-        const std::string snd = SndMode(*this);
-        const bool recording = IsRecording(*this);
+        const std::string snd = Snd().ModeText();
+        const bool recording = Sndtemp().IsRecording();
         enabled = snd == MCI_MODE_PLAYING || snd == MCI_MODE_PAUSED || recording;
     }
     event.Enable(enabled);
@@ -161,12 +155,11 @@ void CPelorandView::OnUpdateSoundRewind(wxUpdateUIEvent& event)
         if (m_nDeviceID == 0) {
             enabled = SliderPosition(m_sliderPosition) > 0;
         } else {
-            const bool playing = SndMode(*this) == MCI_MODE_PLAYING;
-            const bool recording = IsRecording(*this);
+            const bool playing = Snd().IsPlaying();
+            const bool recording = Sndtemp().IsRecording();
             int position = SliderPosition(m_sliderPosition);
-            const std::string reply = Ask(*this, "status snd position");
-            if (!reply.empty()) {
-                position = static_cast<int>(ReplyNumber(reply));
+            if (const auto asked = Snd().Position()) {
+                position = static_cast<int>(*asked);
                 PlaceAtRest(m_sliderPosition, position, playing || recording);
             }
             enabled = !playing && !recording && position > 0;
@@ -192,13 +185,11 @@ void CPelorandView::OnMciNotify(wxThreadEvent& event)
     // Only the end of the playing sound reached by itself rewinds; Stop, a
     // seek or "close" cut it short and leave the slider where it is.
     const bool rewind = m_bAutoRewind && (flags & MCI_NOTIFY_SUCCESSFUL) != 0 && m_nDeviceID != 0;
-    std::string reply;
     // The poll moves the slider only by whole pixels: it stands exactly
     // where the play ended before the device goes.
-    if (const std::string ended = Ask(*this, "status snd position"); !ended.empty())
-        MoveSlider(m_sliderPosition, static_cast<int>(ReplyNumber(ended)));
-    SendMci("close snd", reply);
-    if (SendMci("status sndtemp mode", reply) != 0) m_nDeviceID = 0;
+    if (const auto ended = Snd().Position()) MoveSlider(m_sliderPosition, static_cast<int>(*ended));
+    Snd().Close();
+    if (!Sndtemp().IsOpen()) m_nDeviceID = 0;
     if (rewind) ShowStart();
     if (m_waveform) m_waveform->SyncPosition();   // where the play ended, or back at the start
 

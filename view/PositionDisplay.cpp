@@ -14,16 +14,15 @@
 #include "document/MainFrame.h"
 #include "document/PelorandDoc.h"
 #include "res/Resource.h"
+#include "view/SoundDevice.h"
 #include "view/TimeText.h"
 #include "view/ViewHelpers.h"
 
 namespace {
 
-using view_helpers::Ask;
 using view_helpers::FollowPosition;
 using view_helpers::MoveSlider;
 using view_helpers::PlaceAtRest;
-using view_helpers::ReplyNumber;
 using view_helpers::SliderPosition;
 
 wxString PaneText(const std::string& text) { return wxString::FromUTF8(text); }
@@ -43,18 +42,15 @@ void WriteWholeSecondsPosition(CPelorandView& view, std::uint32_t position)
     if (WholeSecondsChangesPane(current, next)) view.SetPaneText(ID_INDICATOR_POSITION, PaneText(next));
 }
 
-bool PositionMoving(CPelorandView& view)
-{
-    return Ask(view, "status snd mode") == MCI_MODE_PLAYING ||
-           Ask(view, "status sndtemp mode") == MCI_MODE_RECORDING;
-}
+const SoundDevice& Snd() { return SoundDevice::Player(); }
+const SoundDevice& Sndtemp() { return SoundDevice::Recorder(); }
 
-// The first reply that is not empty, read as a number; none when both are.
-std::optional<std::uint32_t> FirstNumber(const std::string& first, const std::string& second)
+bool PositionMoving() { return Snd().IsPlaying() || Sndtemp().IsRecording(); }
+
+// The first of two answers there is; none when neither is.
+std::optional<std::uint32_t> FirstNumber(std::optional<std::uint32_t> first, std::optional<std::uint32_t> second)
 {
-    if (!first.empty()) return ReplyNumber(first);
-    if (!second.empty()) return ReplyNumber(second);
-    return std::nullopt;
+    return first ? first : second;
 }
 
 }  // namespace
@@ -71,11 +67,11 @@ void CPelorandView::OnTimer(wxTimerEvent& event)
         KillPlayTimer();
         return;
     }
-    const std::string snd = Ask(*this, "status snd position");
-    const std::string sndtemp = Ask(*this, "status sndtemp position");
+    const auto snd = Snd().Position();
+    const auto sndtemp = Sndtemp().Position();
     const std::uint32_t position = FirstNumber(snd, sndtemp).value_or(0);
     WriteWholeSecondsPosition(*this, position);
-    FollowPosition(m_sliderPosition, static_cast<int>(position), PositionMoving(*this));
+    FollowPosition(m_sliderPosition, static_cast<int>(position), PositionMoving());
     // The panes and the line change with the thumb, in the one frame the
     // tick draws; the idle passes between ticks leave them alone.
     m_bInPollTick = true;
@@ -100,9 +96,8 @@ void CPelorandView::OnHScroll(wxScrollEvent& event)
 
 void CPelorandView::SeekToPosition(int position)
 {
-    std::string reply;
-    SendMci("seek snd to " + std::to_string(position), reply);
-    SendMci("seek sndtemp to " + std::to_string(position), reply);
+    Snd().SeekTo(static_cast<std::uint32_t>(position));
+    Sndtemp().SeekTo(static_cast<std::uint32_t>(position));
     SetPaneText(ID_INDICATOR_POSITION, PaneText(TimeTextWithTenths(static_cast<std::uint32_t>(position))));
 }
 
@@ -113,7 +108,7 @@ void CPelorandView::SeekToPosition(int position)
 void CPelorandView::OnWaveformSeekBegin()
 {
     m_bRepauseAfterPick = m_bCanPlay && m_nDeviceID != 0 && m_sliderPosition && m_sliderPosition->IsEnabled() &&
-                          Ask(*this, "status snd mode") == MCI_MODE_PAUSED;
+                          Snd().IsPaused();
 }
 
 void CPelorandView::OnWaveformSeekEnd()
@@ -121,7 +116,7 @@ void CPelorandView::OnWaveformSeekEnd()
     if (!std::exchange(m_bRepauseAfterPick, false)) return;
     wxCommandEvent event;
     OnSoundPlay(event);
-    if (Ask(*this, "status snd mode") == MCI_MODE_PLAYING) OnSoundPause(event);
+    if (Snd().IsPlaying()) OnSoundPause(event);
 }
 
 void CPelorandView::OnWaveformSeek(std::uint32_t positionMs)
@@ -140,11 +135,11 @@ WaveformPosition CPelorandView::GetWaveformPosition()
     WaveformPosition where;
     where.ms = static_cast<std::uint32_t>(SliderPosition(m_sliderPosition));
     if (m_nDeviceID == 0 || !m_bCanPlay) return where;
-    if (const auto asked = FirstNumber(Ask(*this, "status snd position"), Ask(*this, "status sndtemp position")))
+    if (const auto asked = FirstNumber(Snd().Position(), Sndtemp().Position()))
         where.ms = *asked;
-    const bool recording = Ask(*this, "status sndtemp mode") == MCI_MODE_RECORDING;
-    where.moving = recording || Ask(*this, "status snd mode") == MCI_MODE_PLAYING;
-    if (recording) where.recordingDevice = "sndtemp";
+    const bool recording = Sndtemp().IsRecording();
+    where.moving = recording || Snd().IsPlaying();
+    if (recording) where.recordingDevice = Sndtemp().Alias();
     return where;
 }
 
@@ -181,8 +176,8 @@ void CPelorandView::OnUpdateIndicatorMode(wxUpdateUIEvent& event)
         event.SetText(wxString());
         return;
     }
-    std::string text = Ask(*this, "status snd mode");
-    if (text.empty()) text = Ask(*this, "status sndtemp mode");
+    std::string text = Snd().ModeText();
+    if (text.empty()) text = Sndtemp().ModeText();
     if (text.empty() && !WorkPath(*this).empty()) text = MCI_MODE_STOPPED;
     event.SetText(PaneText(text));
 }
@@ -194,14 +189,14 @@ void CPelorandView::OnUpdateIndicatorPosition(wxUpdateUIEvent& event)
         event.SetText(wxString());
         return;
     }
-    const std::string snd = Ask(*this, "status snd position");
-    const std::string sndtemp = Ask(*this, "status sndtemp position");
-    const std::string sndMode = Ask(*this, "status snd mode");
+    const auto snd = Snd().Position();
+    const auto sndtemp = Sndtemp().Position();
+    const std::string sndMode = Snd().ModeText();
     std::uint32_t position = 0;
     if (const auto asked = FirstNumber(snd, sndtemp)) {
         position = *asked;
         const bool moving =
-            sndMode == MCI_MODE_PLAYING || Ask(*this, "status sndtemp mode") == MCI_MODE_RECORDING;
+            sndMode == MCI_MODE_PLAYING || Sndtemp().IsRecording();
         PlaceAtRest(m_sliderPosition, static_cast<int>(position), moving);
         if (PanesWaitForTheTick(moving)) return;
     } else {
@@ -220,18 +215,18 @@ void CPelorandView::OnUpdateIndicatorLength(wxUpdateUIEvent& event)
         event.SetText(wxString());
         return;
     }
-    const std::string snd = Ask(*this, "status snd length");
-    const std::string sndtemp = Ask(*this, "status sndtemp length");
+    const auto snd = Snd().Length();
+    const auto sndtemp = Sndtemp().Length();
     const std::uint32_t length = FirstNumber(snd, sndtemp).value_or(m_nLength);
     if (length == 0 && WorkPath(*this).empty()) {
         event.SetText(wxString());
         return;
     }
     std::string text = TimeTextWithTenths(length);
-    if (Ask(*this, "status sndtemp mode") == MCI_MODE_RECORDING) {
+    if (Sndtemp().IsRecording()) {
         if (PanesWaitForTheTick(true)) return;
         // Recording at the end: the length grows with the position, in whole seconds.
-        const std::uint32_t recordingAt = ReplyNumber(Ask(*this, "status sndtemp position"));
+        const std::uint32_t recordingAt = Sndtemp().Position().value_or(0);
         if (recordingAt >= length) text = TimeTextWholeSeconds(length);
     }
     event.SetText(PaneText(text));

@@ -14,20 +14,6 @@
 
 namespace view_helpers {
 
-// The reply of one query; empty when its alias is not open.
-inline std::string Ask(CPelorandView& view, std::string_view command)
-{
-    std::string reply;
-    view.SendMci(command, reply);
-    return reply;
-}
-
-// A reply read as MCI numbers are read: leading digits, else 0.
-inline std::uint32_t ReplyNumber(const std::string& reply)
-{
-    return static_cast<std::uint32_t>(std::atoi(reply.c_str()));
-}
-
 inline int SliderPosition(const wxSlider* slider) { return slider ? slider->GetValue() : 0; }
 
 inline void MoveSlider(wxSlider* slider, int position)
