@@ -331,8 +331,7 @@ int RunFileRoad(const CPelorandCommandLineInfo& info, const std::string& path, c
     out.source = path;
     if (!files::Exists(path))
         return out.code = CONV_SOURCE_MISSING;
-    if (const auto length = ReadWaveDataLength(path); length && length->toEndOfFile)
-        out.warnings.push_back("warning: " + QuotedName(path) + ": " + kReadToEndOfFile);
+    WarnOfSizeReadToEnd(path, out);
     // The convert road is tested first: a valid format (or a level) overrules
     // import and export.
     if (info.TakesConvertRoad())
@@ -342,6 +341,12 @@ int RunFileRoad(const CPelorandCommandLineInfo& info, const std::string& path, c
     else
         out.code = RunImportRoad(path, target, out);
     return out.code;
+}
+
+void WarnOfSizeReadToEnd(const std::string& path, FileOutcome& out)
+{
+    if (const auto length = ReadWaveDataLength(path); length && length->toEndOfFile)
+        out.warnings.push_back("warning: " + QuotedName(path) + ": " + kReadToEndOfFile);
 }
 
 std::string TargetUnder(const CPelorandCommandLineInfo& info, const std::string& path, const std::string& folder,

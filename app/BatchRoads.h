@@ -34,6 +34,10 @@ bool TakesARoad(const CPelorandCommandLineInfo& info);
 int RunFileRoad(const CPelorandCommandLineInfo& info, const std::string& path, const std::string& target,
                 FileOutcome& out);
 
+// A wave file whose header's size said nothing is read to the end of the
+// file: a warning for `out`, once.
+void WarnOfSizeReadToEnd(const std::string& path, FileOutcome& out);
+
 // The target of `path` when results go into `folder` under the name
 // `relative` (the source's path below the folder it was found in), with the
 // road's extension.

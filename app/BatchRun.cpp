@@ -259,6 +259,7 @@ private:
             return out;
         }
         if (m_kind == RunKind::Level) {
+            WarnOfSizeReadToEnd(item.path, out);
             out.code = Measure(item.path, WantsMeasure(), out);
             if (WantsMeasure())
                 DescribeSource(m_info, item.path, out);

@@ -1,8 +1,8 @@
 #include "app/LevelReport.h"
 
+#include "app/BatchRoads.h"
 #include "core/Conversions.h"
 #include "core/QuotedName.h"
-#include "core/SoundFiles.h"
 #include "core/SpeechLevelFiles.h"
 
 std::string FormatLevelLine(const std::string& name, const SpeechLevel& level)
@@ -26,8 +26,10 @@ int RunLevelRoad(const std::vector<std::string>& files, const std::string& progr
     int exitCode = CONV_OK;
     for (const std::string& file : files) {
         const std::string name = QuotedName(file);
-        if (const auto length = ReadWaveDataLength(file); length && length->toEndOfFile)
-            std::fprintf(err, "%s: warning: %s: %s\n", program.c_str(), name.c_str(), kReadToEndOfFile);
+        FileOutcome warned;
+        WarnOfSizeReadToEnd(file, warned);
+        for (const std::string& warning : warned.warnings)
+            std::fprintf(err, "%s: %s\n", program.c_str(), OneLine(warning).c_str());
         SpeechLevel level;
         FileFailure why;
         const int code = MeasureWaveFile(file, level, &why);

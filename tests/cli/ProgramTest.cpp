@@ -301,6 +301,9 @@ TEST(ProgramLinesTest, SayWhatFailedAndWhere)
          "pelorand: warning: s.wav: " + std::string(kReadToEndOfFile) + "\n"},
         {{"s.wav", "--level"}, {{"s.wav", streamed}}, 0,
          "pelorand: warning: s.wav: " + std::string(kReadToEndOfFile) + "\n"},
+        {{"s.wav", "t.wav", "--level"}, {{"s.wav", streamed}, {"t.wav", streamed}}, 0,
+         "pelorand: warning: s.wav: " + std::string(kReadToEndOfFile) + "\npelorand: warning: t.wav: " +
+             kReadToEndOfFile + "\n"},
         // Ignored switches are named; the run goes on without them.
         {{"a.wav", "--bogus", "--export"}, {{"a.wav", aLaw}}, 0,
          "pelorand: warning: ignored --bogus: unknown switch\n"},
