@@ -44,6 +44,7 @@ void SetAccessibleRole(wxWindow* window, AccessibleRole role)
     case AccessibleRole::StatusBar: atk_object_set_role(object, ATK_ROLE_STATUSBAR); break;
     case AccessibleRole::LevelBar: atk_object_set_role(object, ATK_ROLE_LEVEL_BAR); break;
     case AccessibleRole::Label: atk_object_set_role(object, ATK_ROLE_LABEL); break;
+    case AccessibleRole::Dialog: atk_object_set_role(object, ATK_ROLE_DIALOG); break;
     }
 }
 

@@ -12,7 +12,7 @@ void SetAccessibleText(wxWindow* window, const std::string& name, const std::str
 void SetAccessibleName(wxWindow* window, const std::string& name);
 void SetAccessibleDescription(wxWindow* window, const std::string& description);
 
-enum class AccessibleRole { StatusBar, LevelBar, Label };
+enum class AccessibleRole { StatusBar, LevelBar, Label, Dialog };
 void SetAccessibleRole(wxWindow* window, AccessibleRole role);
 
 // What the window's ATK object says now (empty when there is none).

@@ -1,16 +1,48 @@
 #include "document/UserPrompts.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/display.h>
 #include <wx/richmsgdlg.h>
+#include <wx/textwrapper.h>
 
+#include "document/AccessibleText.h"
+#include "document/DialogManners.h"
 #include "document/FileDialogFilters.h"
 #include "res/Resource.h"
 #include "res/StringTable.h"
 
 namespace {
+
+// A message's lines wrap at about this many of the font's average letters
+// (within the screen), a width that reads well.
+constexpr int kReadableLetters = 60;
+
+class LineBreaker : public wxTextWrapper {
+public:
+    wxString Wrapped(wxWindow* window, const wxString& text)
+    {
+        const int letter = window->GetCharWidth();
+        const int screen = wxDisplay(wxDisplay::GetFromWindow(window) == wxNOT_FOUND
+                                         ? 0u
+                                         : static_cast<unsigned>(wxDisplay::GetFromWindow(window)))
+                               .GetClientArea()
+                               .width;
+        Wrap(window, text, std::min(kReadableLetters * letter, screen * 2 / 3));
+        return m_text;
+    }
+
+protected:
+    void OnOutputLine(const wxString& line) override { m_text += line; }
+    void OnNewLine() override { m_text += '\n'; }
+
+private:
+    wxString m_text;
+};
 
 constexpr const char* kAskReplaceFile = "%s already exists.\nDo you want to replace it?";
 
@@ -29,7 +61,11 @@ public:
     {
         wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
         const wxString caption = wxString::FromUTF8(std::string(LoadStringResource(IDS_APP_TITLE)));
-        wxRichMessageDialog dialog(parent, text, caption, wxYES_NO | wxICON_QUESTION | wxCENTRE);
+        // This dialog lays its text out line by line as given: long lines
+        // are broken here.
+        const wxString wrapped = parent ? LineBreaker().Wrapped(parent, text) : text;
+        wxRichMessageDialog dialog(parent, wrapped, caption, wxYES_NO | wxICON_QUESTION | wxCENTRE);
+        SetAccessibleRole(&dialog, AccessibleRole::Dialog);
         dialog.ShowCheckBox(checkLabel, checked);
         const int answer = dialog.ShowModal();
         checked = dialog.IsCheckBoxChecked();
@@ -64,7 +100,11 @@ public:
         return true;
     }
 
-    int RunModal(wxDialog& dialog) override { return dialog.ShowModal(); }
+    int RunModal(wxDialog& dialog) override
+    {
+        ApplyDialogManners(dialog);
+        return dialog.ShowModal();
+    }
 };
 
 RealPrompts g_realPrompts;

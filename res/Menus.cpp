@@ -82,7 +82,7 @@ wxMenuBar* LoadMainMenu()
     bar->Append(edit, Text("&Edit"));
     bar->Append(view, Text("&View"));
     bar->Append(sound, Text("&Sound"));
-    bar->Append(settings, Text("S&ettings"));
+    bar->Append(settings, Text("Se&ttings"));
     bar->Append(help, Text("&Help"));
     return bar;
 }

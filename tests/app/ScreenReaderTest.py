@@ -168,6 +168,73 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertNoToolkitWarnings()
 
 
+    # Opening and answering every dialog with the keyboard alone.
+    def open_dialog(self, menu_key, item_key):
+        before = set(a11y.name(w) for w in a11y.children(self.app))
+        a11y.key(ord(menu_key), a11y.ALT)
+        a11y.key(ord(item_key))
+        dialog = a11y.wait_for(lambda: next(
+            (w for w in a11y.children(self.app) if a11y.name(w) not in before or a11y.role(w) != "frame"), None))
+        self.assertIsNotNone(dialog, "Alt+%s, %s opened nothing" % (menu_key, item_key))
+        return dialog
+
+    def assertDialogManners(self, dialog):
+        """A dialog, every field labelled, every button with its own mnemonic,
+        the cancelling button left of the affirmative one."""
+        self.assertIn(a11y.role(dialog), ("dialog", "alert"), a11y.name(dialog))
+        buttons = a11y.find_all(dialog, a11y.by_role_name("push button"))
+        keys = [b.get_key_binding(0) for b in buttons]
+        self.assertTrue(all(keys), list(zip(map(a11y.name, buttons), keys)))
+        self.assertEqual(len(set(keys)), len(keys), keys)
+        for field in a11y.find_all(dialog, lambda n: a11y.role(n) in ("combo box", "text", "spin button", "slider")):
+            labels = [r.get_target(0) for r in field.get_relation_set()
+                      if r.get_relation_type() == Atspi.RelationType.LABELLED_BY]
+            self.assertTrue(labels and a11y.name(labels[0]).strip(), "%s %r has no label" % (a11y.role(field),
+                                                                                             a11y.name(field)))
+        names = {a11y.name(b): b.get_extents(Atspi.CoordType.SCREEN) for b in buttons}
+        for cancel, affirmative in (("Cancel", "OK"), ("Close", "Normalize"), ("No", "Yes")):
+            if cancel in names and affirmative in names:
+                self.assertLess(names[cancel].x, names[affirmative].x, "%s right of %s" % (cancel, affirmative))
+
+    def wait_closed(self, dialog, title=""):
+        gone = a11y.wait_for(lambda: all(w != dialog for w in a11y.children(self.app)))
+        self.assertTrue(gone, "%s still open" % title)
+
+    def test_4_every_dialog_by_keyboard(self):
+        position = self.control("slider", "Position")
+        self.assertTrue(position.grab_focus())
+        a11y.pump(0.3)
+        cases = [
+            # menu, item, the key that answers it
+            ("h", "a", a11y.RETURN),   # Help > About
+            ("t", "a", a11y.ESCAPE),   # Settings > Audio Source...
+            ("t", "a", a11y.RETURN),
+            ("f", "c", a11y.ESCAPE),   # File > Convert...
+            ("f", "c", a11y.RETURN),   # Return on the format list presses OK
+            ("s", "l", a11y.ESCAPE),   # Sound > Speech Level...
+        ]
+        for menu_key, item_key, answer in cases:
+            with self.subTest(menu=menu_key, item=item_key, answer=answer):
+                dialog = self.open_dialog(menu_key, item_key)
+                title = a11y.name(dialog)
+                self.assertDialogManners(dialog)
+                a11y.key(answer)
+                self.wait_closed(dialog, title)
+        # A level that is none: Return in the field presses Normalize, and the
+        # message that follows is answered with Return too.
+        dialog = self.open_dialog("s", "l")
+        field = a11y.find_one(dialog, a11y.by_role_name("text"))
+        self.assertTrue(field.set_text_contents("loud"))
+        a11y.key(a11y.RETURN)
+        self.wait_closed(dialog)
+        message = a11y.wait_for(lambda: next((w for w in a11y.children(self.app) if a11y.role(w) == "alert"), None))
+        self.assertIsNotNone(message)
+        self.assertDialogManners(message)
+        a11y.key(a11y.RETURN)
+        self.wait_closed(message)
+        self.assertNoToolkitWarnings()
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)

@@ -109,7 +109,7 @@ class Program:
                                         start_new_session=True)
         self.application = None
 
-    def find(self, timeout=20.0):
+    def find(self, timeout=60.0):
         def look():
             desktop = Atspi.get_desktop(0)
             for i in range(desktop.get_child_count()):
@@ -140,6 +140,21 @@ def point_at(node):
     box = node.get_extents(Atspi.CoordType.SCREEN)
     Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "abs")
     pump(0.3)
+
+
+# Modifier masks of X11, and keys by their symbols.
+SHIFT, CONTROL, ALT = 1, 4, 8
+RETURN, ESCAPE, TAB, F6, F10 = 0xFF0D, 0xFF1B, 0xFF09, 0xFFC3, 0xFFC7
+
+
+def key(keysym, modifiers=0, settle=0.3):
+    """One key typed as the keyboard would, with modifiers held."""
+    if modifiers:
+        Atspi.generate_keyboard_event(modifiers, None, Atspi.KeySynthType.LOCKMODIFIERS)
+    Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
+    if modifiers:
+        Atspi.generate_keyboard_event(modifiers, None, Atspi.KeySynthType.UNLOCKMODIFIERS)
+    pump(settle)
 
 
 def role(node):

@@ -2,6 +2,9 @@
 // toggles, and the refusals while a recording runs.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
@@ -313,4 +316,52 @@ TEST_F(MainFrameTest, ToolbarStatesFollowTheUpdateHandlersAtIdle)
     EXPECT_FALSE(bar->GetToolByPos(18)->IsEnabled());
     session.Command(ID_SOUND_STOP);
     EXPECT_TRUE(session.WaitFor([&] { return bar->GetToolByPos(18)->IsEnabled(); }));
+}
+
+namespace {
+
+// The letter after a single '&' (lower case); 0 when there is none.
+wxChar MenuMnemonic(const wxString& label)
+{
+    for (std::size_t i = 0; i + 1 < label.length(); ++i) {
+        if (label[i] != '&') continue;
+        if (label[i + 1] != '&') return static_cast<wxChar>(wxTolower(label[i + 1]));
+        ++i;
+    }
+    return 0;
+}
+
+void ExpectUniqueMnemonics(const std::vector<wxString>& labels, const wxString& where)
+{
+    std::set<wxChar> seen;
+    for (const wxString& label : labels) {
+        const wxChar mnemonic = MenuMnemonic(label);
+        EXPECT_NE(mnemonic, 0) << where << ": " << label;
+        if (mnemonic) {
+            EXPECT_TRUE(seen.insert(mnemonic).second) << where << ": " << label << " shares its letter";
+        }
+    }
+}
+
+}  // namespace
+
+// Alt and a letter open one menu, a letter in it one item: every title and
+// item has its own letter, also with the recent files listed.
+TEST_F(MainFrameTest, EveryMenuAndItemHasAMnemonicOfItsOwn)
+{
+    const auto folder = gui::MakeFolder("mnemonics");
+    for (const char* name : {"one.wav", "two.wav"})
+        ASSERT_TRUE(session.App().OpenDocumentFile(wxString::FromUTF8(gui::WriteToneWave(folder / name, 0.1).string())));
+    wxMenuBar* bar = Frame().GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<wxString> titles;
+    for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        const wxString title = bar->GetMenuLabel(i);
+        titles.push_back(title);
+        std::vector<wxString> items;
+        for (const wxMenuItem* item : bar->GetMenu(i)->GetMenuItems())
+            if (!item->IsSeparator()) items.push_back(item->GetItemLabel().BeforeFirst('\t'));
+        ExpectUniqueMnemonics(items, title);
+    }
+    ExpectUniqueMnemonics(titles, "menu bar");
 }
