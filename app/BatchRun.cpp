@@ -1,5 +1,6 @@
 #include "app/BatchRun.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +146,17 @@ bool TargetIsCurrent(const std::string& source, const std::string& target)
            (t.st_mtim.tv_sec == s.st_mtim.tv_sec && t.st_mtim.tv_nsec >= s.st_mtim.tv_nsec);
 }
 
+// The cores this process may run on, as nproc counts them (a container's
+// or taskset's share, not every core of the machine).
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 struct Work {
     std::uint64_t sequence = 0;
     SourceItem item;
@@ -159,7 +171,7 @@ public:
                 ReportWriter* report)
         : m_info(info), m_kind(KindOf(info)), m_program(std::move(program)), m_out(out), m_err(err),
           m_report(report), m_progress(err, ::isatty(::fileno(err)) == 1),
-          m_jobs(info.m_nJobs > 0 ? info.m_nJobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))),
+          m_jobs(info.m_nJobs > 0 ? info.m_nJobs : UsableCores()),
           m_underWay(std::min<std::ptrdiff_t>(kMostUnderWay, kUnderWayPerJob * m_jobs))
     {
     }
@@ -433,6 +445,12 @@ int RunManyFiles(const CPelorandCommandLineInfo& info, const std::string& progra
                                                               error + ")");
             return CONV_FILE_IO;
         }
+    }
+    // Made first, so that a walk that comes upon it (an output folder inside
+    // a source folder) knows it and leaves out what this run writes there.
+    if (!info.m_strOutFolder.empty() && KindOf(info) == RunKind::Convert) {
+        std::error_code ec;
+        std::filesystem::create_directories(info.m_strOutFolder, ec);
     }
     std::string listError;
     int code = ManyFileRun(info, program, out, err, report.get()).Run(in, listError);

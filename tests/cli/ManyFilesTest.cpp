@@ -119,6 +119,20 @@ TEST(ManyFilesTest, FoldersLandUnderTheOutputFolderAndFailuresNeverStopTheOthers
     EXPECT_EQ(now, sourcesBefore);
 }
 
+TEST(ManyFilesTest, AnOutputFolderInsideTheSourceFolderIsNotASource)
+{
+    CaseFolders folders;
+    fs::create_directories(folders.files / "lib" / "a");
+    WriteBytes(folders.files / "lib" / "a" / "one.wav", Prompt(3000));
+    WriteBytes(folders.files / "lib" / "z.wav", Prompt(6000));
+    const RunResult run =
+        RunProgram({"lib", "--format=alaw", "--out=lib/a/alaw", "--jobs=1"}, folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ListFiles(folders.files / "lib" / "a" / "alaw"),
+              (std::map<std::string, Bytes>{{"a/one.wav", SingleResult(Prompt(3000), {"--format=alaw"})},
+                                            {"z.wav", SingleResult(Prompt(6000), {"--format=alaw"})}}));
+}
+
 TEST(ManyFilesTest, ImportAndExportTakeSeveralSourcesAndFolders)
 {
     CaseFolders folders;
@@ -344,7 +358,7 @@ TEST(ManyFilesTest, WithResampleFoldersGiveEverySoundFile)
     // Without --resample a folder gives its wave files only.
     RunResult run = RunProgram({"masters", "--format=alaw", "--out=plain"}, folders.files, folders.scratch);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_FALSE(fs::exists(folders.files / "plain"));
+    EXPECT_TRUE(ListFiles(folders.files / "plain").empty());
 
     run = RunProgram({"masters", "--format=alaw", "--resample", "--out=o", "--report=r.csv"}, folders.files,
                      folders.scratch);
