@@ -266,6 +266,8 @@ TEST_F(SoundFileDialogTest, FiltersListNamesInAnyLetterCase)
         {ID_FILE_IMPORT,
          {{"call.alw", {true, false}}, {"CALL.ALW", {true, false}}, {"call.ULW", {false, true}},
           {"call.uLw", {false, true}}, {"call.wav", {false, false}}}},
+        // Open: the wave filter and All Files; the other sound files' filters
+        // between them list none of these names.
         {ID_FILE_OPEN, {{"a.WAV", {true, true}}, {"a.Wav", {true, true}}, {"a.alw", {false, true}}}},
         {ID_FILE_SAVE_AS, {{"a.WAV", {true, true}}, {"a.txt", {false, true}}}},
     };
@@ -276,8 +278,13 @@ TEST_F(SoundFileDialogTest, FiltersListNamesInAnyLetterCase)
                             request.save ? long{wxFD_SAVE} : long{wxFD_OPEN});
         MatchAnyLetterCase(dialog, request.filter);
         GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog.GetHandle()));
-        for (const auto& [name, listed] : listing.names) {
-            ASSERT_EQ(g_slist_length(filters), listed.size());
+        const std::size_t count = g_slist_length(filters);
+        for (auto [name, listed] : listing.names) {
+            if (listing.command == ID_FILE_OPEN) {
+                ASSERT_GT(count, listed.size()) << "the other sound files have filters of their own";
+                listed.insert(listed.end() - 1, count - listed.size(), false);
+            }
+            ASSERT_EQ(count, listed.size());
             std::size_t i = 0;
             for (GSList* item = filters; item; item = item->next, ++i) {
                 GtkFileFilterInfo info{};
