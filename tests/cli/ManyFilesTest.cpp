@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Fixtures.h"
@@ -373,6 +374,37 @@ TEST(ManyFilesTest, WithResampleFoldersGiveEverySoundFile)
     EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 10),
               (std::vector<std::string>{"o/en/hello.wav", "0", "No error.", "false", "FLAC", "16000", "2", "",
                                         "1.000"}));
+}
+
+TEST(ManyFilesTest, TrimmingTakesEverySourceOfTheRun)
+{
+    CaseFolders folders;
+    fs::create_directories(folders.files / "takes");
+    const auto take = [](double before, double after) {
+        Samples s = Silence(before);
+        const Samples tone = Sine(10362, 997, 0.5);
+        s.insert(s.end(), tone.begin(), tone.end());
+        const Samples tail = Silence(after);
+        s.insert(s.end(), tail.begin(), tail.end());
+        return StandardWave(1, PcmBytes(s));
+    };
+    WriteBytes(folders.files / "takes" / "a.wav", take(1.0, 0.5));
+    WriteBytes(folders.files / "takes" / "b.wav", take(0.25, 2.0));
+    const RunResult run = RunProgram({"takes", "--format=alaw", "--trim=100", "--out=o", "--report=r.csv"},
+                                     folders.files, folders.scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string report = ReadText(folders.files / "r.csv");
+    for (const auto& [name, before, after] : std::vector<std::tuple<std::string, double, double>>{
+             {"a.wav", 1000, 500}, {"b.wav", 250, 2000}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadBytes(folders.files / "o" / name),
+                  SingleResult(ReadBytes(folders.files / "takes" / name), {"--format=alaw", "--trim=100"}));
+        // The silence found before it was cut.
+        const auto row = CsvRow(report, "takes/" + name);
+        ASSERT_EQ(row.size(), 19u);
+        EXPECT_NEAR(std::stod(row[14]), before, 30);
+        EXPECT_NEAR(std::stod(row[15]), after, 30);
+    }
 }
 
 TEST(ManyFilesTest, LevelTakesFoldersAndListsInTheirOrder)
