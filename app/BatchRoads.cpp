@@ -245,6 +245,14 @@ int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path
         const int tag = ReadWaveFormat(path, &format);
         const bool telephone = tag != 0 && format.nChannels == 1 && format.nSamplesPerSec == kTelephoneRate;
         if (!telephone || info.m_bTelephoneBand) {
+            // Another reader would make a copy of the part there is: a wave
+            // cut short is refused as the wave reader refuses it.
+            if (const auto length = ReadWaveDataLength(path); length && length->present < length->declared) {
+                FileFailure cut;
+                ReadWaveData(path, &cut);
+                report.detail = cut.Describe();
+                return CONV_NO_MEMORY;
+            }
             std::string why;
             const ResampleFunctions* resample = ResampleRoad(&why);
             if (!resample) {

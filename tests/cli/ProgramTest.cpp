@@ -153,6 +153,11 @@ TEST(ProgramTelephoneTest, OtherSoundFilesBecomePrompts)
          {"empty.wav", "p.wav", "--format=alaw", "--resample"}, 11, nullptr,
          std::string("pelorand: empty.wav: ") + GetConvertErrorText(11) +
              " (cannot read empty.wav: no sound in the file)\n", 0},
+        {"float wave cut short", "cut.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, 0.5,
+         {"cut.wav", "p.wav", "--format=alaw", "--resample"}, 11, nullptr,
+         std::string("pelorand: cut.wav: ") + GetConvertErrorText(11) +
+             " (cannot read cut.wav: the \"data\" chunk runs past the end of the file)\n",
+         0.5, true},
         {"FLAC cut short", "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 0.5,
          {"cut.flac", "p.wav", "--format=alaw", "--resample"}, 23, nullptr,
          std::string("pelorand: cut.flac: ") + GetConvertErrorText(23) +
@@ -290,6 +295,9 @@ TEST(ProgramLinesTest, SayWhatFailedAndWhere)
          "pelorand: cut.wav: Memory allocation error. (cannot read cut.wav: the \"data\" chunk runs "
          "past the end of the file)\n"},
         {{"cut.wav", "out.wav", "--normalize=-26"}, {{"cut.wav", cut}}, 11,
+         "pelorand: cut.wav: Memory allocation error. (cannot read cut.wav: the \"data\" chunk runs "
+         "past the end of the file)\n"},
+        {{"cut.wav", "out.wav", "--format=alaw", "--telephone-band"}, {{"cut.wav", cut}}, 11,
          "pelorand: cut.wav: Memory allocation error. (cannot read cut.wav: the \"data\" chunk runs "
          "past the end of the file)\n"},
         // No warning about the law of a sound that is neither, nor of a file not written.
