@@ -92,7 +92,7 @@ void PrintUsage()
         "                          channels, bits, duration, active speech level,\n"
         "                          activity, long-term level, peak, leading and trailing\n"
         "                          silence, gain, lowering, non-finite samples replaced;\n"
-        "                          the figures are of the result written (else the source)\n"
+        "                          figures of the result written (else of the source)\n"
         "  --check                 converts nothing: checks every source against these\n"
         "                          limits, one line for each file that breaks one:\n"
         "  --expect=alaw|ulaw|pcm  a wave file of that coding, 8000 Hz, mono\n"
