@@ -148,8 +148,9 @@ void CSelectionCommands::OnEditClear(wxCommandEvent&)
 // selected afterwards.
 void CSelectionCommands::OnEditPaste(wxCommandEvent&)
 {
-    if (!CanEdit()) return;
     CPelorandDoc* doc = m_view.GetDocument();
+    if (doc && doc->GetWorkPath().empty() && CanPasteIntoNothing()) return PasteIntoNothing();
+    if (!CanEdit()) return;
     const auto sound = ProbeWaveSound(doc->GetWorkPath());
     if (!sound) return;
     FrameRange range = m_view.GetWaveform()->GetSelection();
@@ -173,6 +174,28 @@ void CSelectionCommands::OnEditPaste(wxCommandEvent&)
         return;
     }
     AfterEdit(range.begin, {range.begin, range.begin + pasted->frames});
+}
+
+// A new document without sound: the clipboard's sound becomes its sound.
+bool CSelectionCommands::CanPasteIntoNothing()
+{
+    const CPelorandDoc* doc = m_view.GetDocument();
+    return doc && !doc->IsRecording() && doc->GetWorkPath().empty() && m_view.CanPlay() &&
+           !SoundPlaysOrRecords(m_view);
+}
+
+void CSelectionCommands::PasteIntoNothing()
+{
+    std::optional<std::string> clip = TakeClipboardSound(WAVEFORMATEX{});
+    if (!clip) {
+        AppMessageBox(wxString::FromUTF8(kMsgNothingToPaste), wxOK | wxICON_EXCLAMATION);
+        return;
+    }
+    const auto pasted = ProbeWaveSound(*clip);
+    CPelorandDoc* doc = m_view.GetDocument();
+    doc->ReplaceWorkFile(std::move(*clip), kStepPaste);
+    doc->Modify(true);
+    AfterEdit(0, {0, pasted ? pasted->frames : 0});
 }
 
 void CSelectionCommands::OnEditSelectAll(wxCommandEvent&)
@@ -199,7 +222,10 @@ void CSelectionCommands::OnUpdateNeedsSelection(wxUpdateUIEvent& event)
     event.Enable(m_view.GetWaveform() && m_view.GetWaveform()->HasSelection() && CanEdit());
 }
 
-void CSelectionCommands::OnUpdateEditPaste(wxUpdateUIEvent& event) { event.Enable(CanEdit() && ClipboardHasSound()); }
+void CSelectionCommands::OnUpdateEditPaste(wxUpdateUIEvent& event)
+{
+    event.Enable((CanEdit() || CanPasteIntoNothing()) && ClipboardHasSound());
+}
 
 void CSelectionCommands::OnUpdateEditSelectAll(wxUpdateUIEvent& event)
 {

@@ -29,6 +29,8 @@ private:
     // a paused or stopped device is closed by BeginEdit.
     bool CanEdit();
     bool BeginEdit();
+    bool CanPasteIntoNothing();
+    void PasteIntoNothing();
     // The selection's sound into a new temporary file; empty on failure.
     std::string CopySelection(FrameRange selection);
     // Applies an edit of the sound as the step `stepName`; the position

@@ -122,10 +122,11 @@ std::optional<std::string> ReadClipboardFile()
 }
 
 // `source` (the caller's, consumed) as a wave file of `format`.
-std::optional<std::string> InFormat(std::string source, const WAVEFORMATEX& format)
+std::optional<std::string> InFormat(std::string source, WAVEFORMATEX format)
 {
     const auto sound = ProbeWaveSound(source);
-    if (sound && sound->format == format) return source;
+    if (sound && (sound->format == format || format.wFormatTag == 0)) return source;
+    if (format.wFormatTag == 0) GetDefaultFormat(format, WAVE_FORMAT_PCM);
     std::string target = MakeTempFileName();
     int code = target.empty() ? CONV_FILE_IO : CONV_BAD_SOURCE_FORMAT;
     if (!target.empty()) {

@@ -28,5 +28,7 @@ bool ClipboardHasSound();
 // file that the caller owns: the same bytes where the coding is the
 // document's, converted by the G.711 rules where only the coding differs,
 // else a telephone copy (mono, 8000 Hz: only for a document of that rate).
-// None when there is no sound or it cannot become one of that format.
+// A format of tag 0 (a document without sound) takes any sound the window
+// opens as it is, else its telephone copy in linear PCM. None when there
+// is no sound or it cannot become one of that format.
 std::optional<std::string> TakeClipboardSound(const WAVEFORMATEX& format);

@@ -8,6 +8,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/toolbar.h>
 
 #include "core/G711.h"
 #include "core/SoundEdit.h"
@@ -198,9 +199,18 @@ TEST_F(SelectionEditTest, TheClipboardSpeaksWaveToOtherPrograms)
 TEST_F(SelectionEditTest, SelectAllAndTheCommandsWaitWhilePlaying)
 {
     OpenSound(gui::WriteToneWave(folder / "tone.wav", 3.0));
+    wxToolBar* toolbar = session.Frame()->GetToolBar();
+    ASSERT_TRUE(toolbar);
+    session.Pump();
+    EXPECT_FALSE(toolbar->GetToolEnabled(ID_EDIT_CUT));
+    EXPECT_FALSE(toolbar->GetToolEnabled(ID_EDIT_COPY));
     session.Command(ID_EDIT_SELECT_ALL);
     EXPECT_EQ(Waveform().GetSelection(), (FrameRange{0, Waveform().GetFrames()}));
     EXPECT_TRUE(session.IsEnabled(ID_EDIT_CUT));
+    // The toolbar's buttons follow at the next idle pass.
+    EXPECT_TRUE(session.WaitFor([&] { return toolbar->GetToolEnabled(ID_EDIT_CUT) && toolbar->GetToolEnabled(ID_EDIT_COPY); }));
+    session.Command(ID_EDIT_COPY);
+    EXPECT_TRUE(session.WaitFor([&] { return toolbar->GetToolEnabled(ID_EDIT_PASTE); }));
     session.Command(ID_SOUND_PLAY);
     ASSERT_TRUE(session.WaitFor([] { return Ask("status snd mode") == MCI_MODE_PLAYING; }));
     for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_CLEAR, ID_SOUND_SILENCE, ID_SOUND_FADE_IN})
@@ -257,4 +267,22 @@ TEST_F(SelectionEditTest, TrimSilenceSelectsWhatStaysThenCutsToTheMargin)
     const std::size_t fade = 80;   // 10 ms
     EXPECT_LE(std::abs(saved.samples.front()), 8);
     EXPECT_EQ(Part(saved.bytes, fade, saved.bytes.size() - fade), Part(original.bytes, shown.begin + fade, shown.end - fade));
+}
+
+// A new document has no sound: the pasted one becomes it, in its own coding.
+TEST_F(SelectionEditTest, PasteIntoANewDocumentGivesItTheClipboardsSound)
+{
+    const fs::path alaw = WriteALawRamp(folder / "alaw.wav", 4000);
+    const Wave source = ReadWave(alaw);
+    OpenSound(alaw);
+    Waveform().SetSelection({500, 1500});
+    session.Command(ID_EDIT_COPY);
+    session.Command(ID_FILE_NEW);
+    ASSERT_TRUE(Doc().GetWorkPath().empty());
+    ASSERT_TRUE(session.IsEnabled(ID_EDIT_PASTE));
+    session.Command(ID_EDIT_PASTE);
+    const Wave saved = SaveAs(folder / "new.wav");
+    EXPECT_EQ(saved.format.wFormatTag, WAVE_FORMAT_ALAW);
+    EXPECT_EQ(saved.bytes, Part(source.bytes, 500, 1500));
+    EXPECT_EQ(Waveform().GetSelection(), (FrameRange{0, 1000}));
 }
