@@ -302,9 +302,15 @@ private:
         if (WantsMeasure())
             DescribeSource(m_info, item.path, out);
         if (!m_info.m_strOutFolder.empty() && !target.empty()) {
-            std::error_code ec;
-            std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-            // A folder that cannot be made fails the write with its reason.
+            // Files of one folder come one after another: its folder is made once.
+            thread_local std::filesystem::path made;
+            const auto folder = std::filesystem::path(target).parent_path();
+            if (folder != made) {
+                std::error_code ec;
+                std::filesystem::create_directories(folder, ec);
+                // A folder that cannot be made fails the write with its reason.
+                made = ec ? std::filesystem::path() : folder;
+            }
         }
         RunFileRoad(m_info, item.path, target, out);
         if (out.code == CONV_OK && WantsMeasure()) {

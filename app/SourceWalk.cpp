@@ -130,13 +130,18 @@ void SourceWalk::WalkFolder(const std::string& folder, const std::string& relati
 {
     if (!m_skipFolder.empty() && files::IsSameFile(folder, m_skipFolder))
         return;
-    // One folder's names at a time, sorted, so that runs are repeatable.
-    std::vector<std::string> names;
+    // One folder's names at a time, sorted, so that runs are repeatable;
+    // the folder says which are folders, so most need no stat of their own.
+    std::vector<std::pair<std::string, bool>> names;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
-            if (name != "." && name != "..")
-                names.emplace_back(name);
+            if (name == "." || name == "..")
+                continue;
+            const bool isFolder = entry->d_type == DT_DIR ||
+                                  ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
+                                   IsFolder(Join(folder, std::string(name))));
+            names.emplace_back(name, isFolder);
         }
         ::closedir(dir);
     } else {
@@ -149,13 +154,17 @@ void SourceWalk::WalkFolder(const std::string& folder, const std::string& relati
         return;
     }
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const auto& [name, isFolder] : names) {
         const std::string path = Join(folder, name);
         const std::string below = Join(relative, name);
-        if (IsFolder(path))
+        if (isFolder)
             WalkFolder(path, below, each);
-        else if (m_wanted(path))
-            Take(path, below, false, each);
+        else if (m_wanted(path)) {
+            SourceItem item;
+            item.path = path;
+            item.relative = below;
+            each(std::move(item));
+        }
     }
 }
 
