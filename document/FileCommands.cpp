@@ -23,7 +23,6 @@ constexpr const char* kExportMuLawFilter = "G.711 u-law files (*.ulw)|*.ulw|All 
 constexpr const char* kImportTitle = "Import";
 constexpr const char* kExportTitle = "Export";
 constexpr const char* kImportDefaultExt = "wav";
-constexpr const char* kFormatPaneText = "%s, %d Hz %d bit %s";
 
 constexpr long kImportFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;                        // 0x804
 constexpr long kExportFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;  // 0x806
@@ -160,9 +159,7 @@ void CPelorandDoc::OnUpdateIndicatorFormat(wxUpdateUIEvent& event)
     };
     if (m_paneFormatText.empty() || shown(m_paneFormat) != shown(m_wfx)) {
         m_paneFormat = m_wfx;
-        m_paneFormatText = wxString::Format(kFormatPaneText, GetFormatTagName(m_wfx.wFormatTag),
-                                            static_cast<int>(m_wfx.nSamplesPerSec),
-                                            static_cast<int>(m_wfx.wBitsPerSample), GetChannelsText(m_wfx.nChannels));
+        m_paneFormatText = GetFormatPaneText(m_wfx);
     }
     event.SetText(m_paneFormatText);
 }

@@ -13,6 +13,7 @@
 
 namespace {
 
+constexpr const char* kFormatPaneText = "%s, %d Hz %d bit %s";
 constexpr const char* kTagLabel = "&Format:";
 constexpr const char* kAttributesLabel = "&Attributes:";
 constexpr const char* kAttributesText = "%u Hz, %u bit, %s";
@@ -91,6 +92,13 @@ wxString GetChannelsText(int channels)
     if (channels == 1) return kChannelsMono;
     if (channels == 2) return kChannelsStereo;
     return wxString::Format(kChannelsMany, channels);
+}
+
+wxString GetFormatPaneText(const WAVEFORMATEX& format)
+{
+    return wxString::Format(kFormatPaneText, GetFormatTagName(format.wFormatTag),
+                            static_cast<int>(format.nSamplesPerSec), static_cast<int>(format.wBitsPerSample),
+                            GetChannelsText(format.nChannels));
 }
 
 CFormatChooserDlg::CFormatChooserDlg(wxWindow* parent, const wxString& title, const WAVEFORMATEX& initial,

@@ -41,6 +41,8 @@ inline constexpr const char* kMsgChooserNoDriver =
 // chooser show them. An unknown tag has the empty name.
 const char* GetFormatTagName(int tag);
 wxString GetChannelsText(int channels);
+// "PCM, 8000 Hz 16 bit mono": a format as the format pane shows it.
+wxString GetFormatPaneText(const WAVEFORMATEX& format);
 
 class CFormatChooserDlg;
 // A hook answers a question by setting the dialog's message result (1:

@@ -30,6 +30,9 @@ wxMenuBar* LoadMainMenu()
     AddItem(file, ID_FILE_IMPORT, "&Import...");
     AddItem(file, ID_FILE_EXPORT, "&Export...");
     file->AppendSeparator();
+    AddItem(file, ID_FILE_PRINT, "&Print...\tCtrl+P");
+    AddItem(file, ID_FILE_PRINT_PREVIEW, "Print Pre&view");
+    file->AppendSeparator();
     AddItem(file, ID_APP_EXIT, "E&xit");
 
     auto* edit = new wxMenu;

@@ -13,6 +13,7 @@
 #include <wx/print.h>
 #include <wx/settings.h>
 
+#include "document/FormatChooser.h"
 #include "document/MainFrame.h"
 #include "document/PelorandDoc.h"
 #include "document/Profile.h"
@@ -94,19 +95,6 @@ private:
         m_view->OnDraw(&dc);
     }
 
-    CPelorandView* m_view;
-};
-
-// The framework's printout, with the view's preparation and clean-up steps.
-class CViewPrintout : public wxDocPrintout {
-public:
-    explicit CViewPrintout(CPelorandView* view) : wxDocPrintout(view), m_view(view) {}
-
-    void OnPreparePrinting() override { m_view->OnPreparePrinting(); }
-    void OnBeginPrinting() override { m_view->OnBeginPrinting(GetDC()); }
-    void OnEndPrinting() override { m_view->OnEndPrinting(GetDC()); }
-
-private:
     CPelorandView* m_view;
 };
 
@@ -453,16 +441,19 @@ void CPelorandView::OnMixerControlChange(HMIXER, DWORD controlId)
     wxQueueEvent(this, event);
 }
 
-// Printing runs the framework's steps; the view adds nothing to the page.
-wxPrintout* CPelorandView::OnCreatePrintout() { return new CViewPrintout(this); }
+wxPrintout* CPelorandView::OnCreatePrintout() { return new CSoundPrintout(GetPrintedSound()); }
 
-bool CPelorandView::OnPreparePrinting() { return true; }
-
-void CPelorandView::OnBeginPrinting(wxDC*) {}
-
-void CPelorandView::OnPrint(wxDC*, wxObject*) {}
-
-void CPelorandView::OnEndPrinting(wxDC*) {}
+PrintedSound CPelorandView::GetPrintedSound() const
+{
+    PrintedSound sound;
+    if (CPelorandDoc* doc = GetDocument()) {
+        sound.name = doc->GetTitle();
+        sound.path = doc->GetWorkPath();
+        sound.coding = GetFormatPaneText(doc->GetFormat());
+    }
+    if (m_waveform && m_waveform->HasSelection()) sound.range = m_waveform->GetSelection();
+    return sound;
+}
 
 void CPelorandView::OnFilePrint(wxCommandEvent&)
 {

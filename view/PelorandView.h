@@ -28,6 +28,7 @@
 #include "platform/mci/Mci.h"
 #include "platform/mixer/Mixer.h"
 #include "view/SoundDevice.h"
+#include "view/SoundPrintout.h"
 #include "view/WaveformView.h"
 
 class CLevelMeter;
@@ -81,11 +82,9 @@ public:
     // the view owns from here on (handlers are asked in the order given).
     void AddCommandHandler(std::unique_ptr<wxEvtHandler> handler);
 
-    // Printing: the page stays blank.
-    bool OnPreparePrinting();
-    void OnBeginPrinting(wxDC* dc);
-    void OnPrint(wxDC* dc, wxObject* info) override;
-    void OnEndPrinting(wxDC* dc);
+    // What Print and Print Preview put on the page: the sound, or the
+    // selection when there is one.
+    PrintedSound GetPrintedSound() const;
 
     // What the sound commands know of the sound server and the sound.
     bool CanPlay() const { return m_bCanPlay; }

@@ -19,27 +19,11 @@
 #include <wx/settings.h>
 
 #include "platform/mci/Mci.h"
+#include "view/RulerTicks.h"
 #include "view/TimeText.h"
 #include "document/AccessibleText.h"
 
 namespace {
-
-// Ruler steps in milliseconds; the finest that leaves room for a label wins.
-constexpr std::array<std::uint32_t, 26> kRulerSteps{
-    1,     2,     5,      10,     20,     50,      100,     200,     500,
-    1000,  2000,  5000,   10000,  15000,  30000,   60000,   120000,  300000,
-    600000, 900000, 1800000, 3600000, 7200000, 18000000, 36000000, 72000000};
-
-// The ruler's label of a time: the panes' "mm:ss.t", with milliseconds
-// when the ticks are finer than a tenth.
-std::string RulerText(std::uint64_t ms, std::uint32_t step)
-{
-    const auto clamped = static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, UINT32_MAX));
-    if (step >= 100) return TimeTextWithTenths(clamped);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u.%03u", clamped / 60000, clamped / 1000 % 60, clamped % 1000);
-    return text;
-}
 
 wxColour Mix(const wxColour& a, const wxColour& b, double share)
 {
@@ -687,12 +671,7 @@ void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area)
     const double msPerPixel = m_framesPerPixel / FramesPerMs();
     if (m_labelRoom < 0) m_labelRoom = dc.GetTextExtent("00:00.000").x + 12;
     const int room = m_labelRoom;
-    std::uint32_t step = kRulerSteps.back();
-    for (std::uint32_t candidate : kRulerSteps)
-        if (candidate / msPerPixel >= room) {
-            step = candidate;
-            break;
-        }
+    const std::uint32_t step = RulerStep(msPerPixel, room);
     const double firstMs = m_firstFrame / FramesPerMs();
     const double lastMs = firstMs + area.width * msPerPixel;
     const double endMs = m_summary.Frames() / FramesPerMs();

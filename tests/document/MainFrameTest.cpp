@@ -55,6 +55,8 @@ TEST_F(MainFrameTest, MenuHasEveryCommandWithItsLabelAndPrompt)
         {ID_FILE_CONVERT, "&Convert..."},
         {ID_FILE_IMPORT, "&Import..."},
         {ID_FILE_EXPORT, "&Export..."},
+        {ID_FILE_PRINT, "&Print...\tCtrl+P"},
+        {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
         {ID_APP_EXIT, "E&xit"},
         {ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
         {ID_EDIT_REDO, "&Redo\tCtrl+Y"},
@@ -99,8 +101,6 @@ TEST_F(MainFrameTest, MenuHasEveryCommandWithItsLabelAndPrompt)
         EXPECT_EQ(found->GetItemLabel(), item.label);
         EXPECT_EQ(found->GetHelp(), Text(CommandPrompt(item.id)));
     }
-    // Print lives on the toolbar and on Ctrl+P only.
-    EXPECT_EQ(bar->FindItem(ID_FILE_PRINT), nullptr);
 }
 
 TEST_F(MainFrameTest, ToolbarButtonsTooltipsAndTheCommandsNobodyHandles)
