@@ -107,7 +107,8 @@ std::optional<WaveSound> ProbeWaveSound(const std::string& path, FileFailure* wh
         return std::nullopt;
     }
     std::string problem;
-    if (const auto chunk = waveio::FindData(fd.get(), size, &problem)) {
+    // A file cut short is edited as far as it goes, as the window shows it.
+    if (const auto chunk = waveio::FindDataPart(fd.get(), size, &problem)) {
         sound.dataOffset = chunk->offset;
         sound.frames = chunk->size / sound.frameBytes;
         return sound;

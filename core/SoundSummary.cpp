@@ -194,7 +194,8 @@ std::optional<FileEnvelopes> ReadFileEnvelopes(const std::string& path, std::uin
     std::uint64_t fileSize = 0;
     posixio::UniqueFd fd = posixio::OpenRegularForReading(path.c_str(), fileSize);
     if (!fd) return std::nullopt;
-    const auto chunk = waveio::FindData(fd.get(), fileSize);
+    // A file cut short is drawn as far as it goes, as the window plays it.
+    const auto chunk = waveio::FindDataPart(fd.get(), fileSize);
     if (!chunk) return result;   // an accepted file without sound
     result.totalFrames = chunk->size / frameBytes;
     to = std::min(to, result.totalFrames);

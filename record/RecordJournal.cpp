@@ -50,7 +50,7 @@ bool RecordJournal::Start(const std::string& alias, const std::string& source, c
     if (source != target && !source.empty()) {
         std::uint64_t fileSize = 0;
         posixio::UniqueFd in = posixio::OpenRegularForReading(source.c_str(), fileSize);
-        const auto chunk = in ? waveio::FindData(in.get(), fileSize) : std::nullopt;
+        const auto chunk = in ? waveio::FindDataPart(in.get(), fileSize) : std::nullopt;   // the part the window shows
         if (!chunk) return false;
         std::vector<std::uint8_t> piece;
         try {

@@ -13,7 +13,9 @@
 
 #include "TestFiles.h"
 #include "core/PosixIo.h"
+#include "core/SoundEdit.h"
 #include "core/SoundFiles.h"
+#include "core/SoundSummary.h"
 #include "core/WaveIo.h"
 #include "tests/support/WaveForms.h"
 
@@ -235,6 +237,13 @@ TEST_F(SoundFiles, ADataChunkCutShortGivesItsPart) {
     EXPECT_EQ(length->present, kSound.size());
     EXPECT_EQ(length->declared, 16000u);
     EXPECT_FALSE(length->toEndOfFile);
+    // What the window draws and edits is that part too.
+    const auto envelopes = ReadFileEnvelopes(file, 0, 100, 1);
+    ASSERT_TRUE(envelopes);
+    EXPECT_EQ(envelopes->totalFrames, kSound.size() / 2);
+    const auto editable = ProbeWaveSound(file);
+    ASSERT_TRUE(editable);
+    EXPECT_EQ(editable->frames, kSound.size() / 2);
 }
 
 // Past 4 GiB, in sparse files: the RF64 header the writers put there reads
