@@ -197,3 +197,20 @@ TEST_F(SelectionTest, PlayWithASelectionStopsAtItsEnd)
     EXPECT_GE(highest, 500);
     EXPECT_LE(highest, 1000);
 }
+
+// Start, end and length are shown at the ruler's right end while there is a
+// selection, and the ruler is as before without one.
+TEST_F(SelectionTest, TheRulerShowsTheSelectionWhileThereIsOne)
+{
+    if (!gui::HaveScreenCapture()) GTEST_SKIP() << "no screenshot tool";
+    OpenSound(WriteSilence(folder / "silence.wav", 4.0));
+    gui::ShowInCorner(session.Frame());
+    const wxRect ruler = Wave().GetRulerArea();
+    const wxRect end(ruler.GetRight() - ruler.width / 3, ruler.y, ruler.width / 3, ruler.height);
+    const wxImage plain = gui::CaptureClient(&Wave(), "selection-ruler-none", end);
+    Wave().SetSelection({8000, 20000});
+    const wxImage shown = gui::CaptureClient(&Wave(), "selection-ruler", end);
+    EXPECT_GT(gui::DifferingPixels(plain, shown), 20);
+    Wave().ClearSelection();
+    EXPECT_EQ(gui::DifferingPixels(plain, gui::CaptureClient(&Wave(), "selection-ruler-cleared", end)), 0);
+}
