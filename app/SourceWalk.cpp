@@ -23,6 +23,13 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A folder itself, not a link to one.
+bool IsRealFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string Join(const std::string& folder, const std::string& name)
 {
     if (folder.empty())
@@ -138,10 +145,14 @@ void SourceWalk::WalkFolder(const std::string& folder, const std::string& relati
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
-            const bool isFolder = entry->d_type == DT_DIR ||
-                                  ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
-                                   IsFolder(Join(folder, std::string(name))));
-            names.emplace_back(name, isFolder);
+            // A link to a folder is not walked into (as find does not): it
+            // may lead back up and round for ever.
+            const std::string path = Join(folder, std::string(name));
+            if (entry->d_type == DT_LNK && IsFolder(path))
+                continue;
+            const bool isFolder = entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && IsRealFolder(path));
+            if (isFolder || entry->d_type != DT_UNKNOWN || !IsFolder(path))
+                names.emplace_back(name, isFolder);
         }
         ::closedir(dir);
     } else {

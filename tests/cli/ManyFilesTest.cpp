@@ -96,6 +96,8 @@ TEST(ManyFilesTest, FoldersLandUnderTheOutputFolderAndFailuresNeverStopTheOthers
     WriteBytes(lib / "de" / "drei.wav", Prompt(7000));
     WriteText(lib / "de" / "notes.txt", "not taken\n");
     WriteBytes(folders.files / "loose.wav", Prompt(2000));
+    // A link back up is not walked into (it would never end).
+    fs::create_directory_symlink("..", lib / "en" / "up");
     const auto sourcesBefore = ListFiles(folders.files);
 
     const RunResult run =
