@@ -4,13 +4,15 @@
 // of the whole sound (the margin and the question answered as a user who
 // keeps the defaults). For each: the wall time of the command and the peak
 // memory while it ran, beside the size of the sound's data.
-//   pel-bench-selection FILE edits [IDLE-SECONDS]
+//   pel-bench-selection FILE edits [IDLE-SECONDS [ROUNDS]]
 //   pel-bench-selection FILE trim [IDLE-SECONDS]
 //   pel-bench-selection make FILE SECONDS pcm|alaw   a take to trim: 10 s of
 //       faint noise, syllable-like bursts of tone, 10 s of faint noise
 // IDLE-SECONDS (default 3) are left after opening, so that the waveform's
-// summary is built beside, as it is before a user selects.
+// summary is built beside, as it is before a user selects; ROUNDS (default
+// 1) runs the four edits that many times, to see that memory stays put.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,8 +77,8 @@ int MakeTake(const std::string& path, double seconds, bool alaw)
 
 class Bench {
 public:
-    Bench(std::string path, bool trim, double idleSeconds)
-        : m_path(std::move(path)), m_trim(trim), m_idleSeconds(idleSeconds)
+    Bench(std::string path, bool trim, double idleSeconds, int rounds)
+        : m_path(std::move(path)), m_trim(trim), m_idleSeconds(idleSeconds), m_rounds(rounds)
     {
         m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
     }
@@ -108,6 +110,11 @@ public:
     }
 
 private:
+    struct Step {
+        std::string name;
+        int id;
+        bool middleHour;
+    };
     struct Edit {
         std::string name;
         double seconds, peak;
@@ -122,21 +129,41 @@ private:
             if (Since(m_opened) > 120) Finish();
             return;
         }
-        m_timer.Stop();
-        m_openPeak = StatusMiB("VmHWM:");
-        if (m_trim) {
-            Run("Trim Silence", ID_SOUND_TRIM_SILENCE, false);
-        } else {
-            for (const auto& [name, id] : {std::pair{"Delete the middle hour", ID_EDIT_CLEAR},
-                                           std::pair{"Cut the middle hour", ID_EDIT_CUT},
-                                           std::pair{"Fade In the middle hour", ID_SOUND_FADE_IN},
-                                           std::pair{"Silence the middle hour", ID_SOUND_SILENCE}})
-                Run(name, id, true);
+        // One step a tick, each once the window has caught up with the last
+        // (its waveform summarised again), as a user's edits come.
+        if (m_openPeak == 0) {
+            m_openPeak = StatusMiB("VmHWM:");
+            if (m_trim) {
+                m_steps.push_back({"Trim Silence", ID_SOUND_TRIM_SILENCE, false});
+            } else {
+                for (int round = 0; round < m_rounds; ++round)
+                    for (const auto& [name, id] : {std::pair{"Delete the middle hour", ID_EDIT_CLEAR},
+                                                   std::pair{"Cut the middle hour", ID_EDIT_CUT},
+                                                   std::pair{"Fade In the middle hour", ID_SOUND_FADE_IN},
+                                                   std::pair{"Silence the middle hour", ID_SOUND_SILENCE}})
+                        m_steps.push_back({name, id, true});
+            }
         }
-        Finish();
+        if (m_undoNext) {
+            m_undoNext = false;
+            Command(ID_EDIT_UNDO);
+            return;
+        }
+        if (m_next == m_steps.size()) return Finish();
+        const Step& step = m_steps[m_next++];
+        Run(step.name, step.id, step.middleHour);
+        m_undoNext = true;
     }
 
-    // Runs command `id` as the menu does, timed; then takes it back.
+    static void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        CMainFrame* frame = wxGetApp().GetMainFrame();
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    }
+
+    // Runs command `id` as the menu does, timed (Undo follows in the next step).
     void Run(const std::string& name, int id, bool middleHour)
     {
         CPelorandView* view = wxGetApp().GetView();
@@ -147,16 +174,10 @@ private:
         if (middleHour) wave->SetSelection({frames / 2 - hour / 2, frames / 2 + hour / 2});
         const std::string before = doc->GetWorkPath();
         m_peakReset = m_peakReset && ResetPeak();
-        wxCommandEvent event(wxEVT_MENU, id);
-        CMainFrame* frame = wxGetApp().GetMainFrame();
-        event.SetEventObject(frame);
         const auto start = Clock::now();
-        frame->ProcessWindowEvent(event);
+        Command(id);
         const double seconds = Since(start);
         m_edits.push_back({name, seconds, StatusMiB("VmHWM:"), doc->GetWorkPath() != before});
-        wxCommandEvent undo(wxEVT_MENU, ID_EDIT_UNDO);
-        undo.SetEventObject(frame);
-        frame->ProcessWindowEvent(undo);
     }
 
     void Finish()
@@ -169,12 +190,16 @@ private:
     std::string m_path;
     bool m_trim;
     double m_idleSeconds;
+    int m_rounds;
     wxTimer m_timer;
     DefaultAnswers m_answers;
     Clock::time_point m_opened;
     bool m_peakReset = true;
     double m_dataMiB = 0, m_openPeak = 0;
     std::vector<Edit> m_edits;
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    bool m_undoNext = false;
 };
 
 }  // namespace
@@ -187,6 +212,7 @@ int main(int argc, char** argv)
         return 2;
     }
     return window_bench::RunInApplication(argv, [&] {
-        return Bench(argv[1], std::string(argv[2]) == "trim", argc > 3 ? std::atof(argv[3]) : 3.0);
+        return Bench(argv[1], std::string(argv[2]) == "trim", argc > 3 ? std::atof(argv[3]) : 3.0,
+                     argc > 4 ? std::max(1, std::atoi(argv[4])) : 1);
     });
 }
