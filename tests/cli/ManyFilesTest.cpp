@@ -136,6 +136,36 @@ TEST(ManyFilesTest, AnOutputFolderInsideTheSourceFolderIsNotASource)
                                             {"z.wav", SingleResult(Prompt(6000), {"--format=alaw"})}}));
 }
 
+TEST(ManyFilesTest, ManyThreadsGiveWhatOneFileAtATimeGives)
+{
+    // Many small files on more threads than cores: every result is the
+    // single-file road's, with the mode a new file gets (the source's less
+    // the umask, which the threads must leave as it was).
+    CaseFolders folders;
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    std::vector<Bytes> sources;
+    for (int i = 0; i < 240; ++i) {
+        sources.push_back(StandardWave(1, PcmBytes(Sine(1000 + 37 * i, 300 + i, 0.05))));
+        const fs::path path = folders.files / "lib" / std::to_string(i % 7) / ("p" + std::to_string(i) + ".wav");
+        fs::create_directories(path.parent_path());
+        WriteBytes(path, sources.back());
+        fs::permissions(path, fs::perms(0666));
+    }
+    const RunResult one = RunProgram({"lib", "--format=ulaw", "--out=o1", "--jobs=1"}, folders.files, folders.scratch);
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    const RunResult many = RunProgram({"lib", "--format=ulaw", "--out=o", "--jobs=32"}, folders.files, folders.scratch);
+    EXPECT_EQ(many.exitCode, 0) << many.err;
+    const auto results = ListFiles(folders.files / "o");
+    EXPECT_EQ(results.size(), 240u);
+    EXPECT_EQ(results, ListFiles(folders.files / "o1"));
+    EXPECT_EQ(results.at("0/p0.wav"), SingleResult(sources[0], {"--format=ulaw"}));
+    for (const auto& [name, bytes] : results)
+        EXPECT_EQ(static_cast<unsigned>(fs::status(folders.files / "o" / name).permissions()),
+                  0666u & ~static_cast<unsigned>(mask))
+            << name;
+}
+
 TEST(ManyFilesTest, ImportAndExportTakeSeveralSourcesAndFolders)
 {
     CaseFolders folders;
