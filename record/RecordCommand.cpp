@@ -198,10 +198,11 @@ unsigned long CRecordCommand::RecordIntoFile(std::string source, std::string pos
             woken = loop.WaitForEvent(kWaitForEventMs);
         }
     }
-    if (journal) journal->Close();
-
-    error = sndtemp.Save(target);
-    if (error != 0) {
+    // The journal's file is the recording, written once as it came: only
+    // without a journal (a sound it cannot keep), or when it could not end
+    // whole, does the device write the whole sound again.
+    const bool written = journal && journal->Active() && journal->Finish();
+    if (!written && (error = sndtemp.Save(target)) != 0) {
         sndtemp.Close();
         m_view.SetOpenDevice(0);
         return error;

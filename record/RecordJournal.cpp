@@ -1,13 +1,13 @@
 #include "record/RecordJournal.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <new>
 #include <optional>
 #include <vector>
 
-#include "core/G711.h"
 #include "core/SoundFiles.h"
 #include "core/WaveIo.h"
 #include "platform/mci/Mci.h"
@@ -107,22 +107,34 @@ void RecordJournal::Write(bool now)
     m_last = time;
     MciSoundFrames state;
     if (MciReadFrames(m_alias, 0, 0, state) != 0 || !state.recording || state.recordingAt <= m_written) return;
-    MciSoundFrames frames;
-    if (MciReadFrames(m_alias, m_written, state.recordingAt, frames) != 0 || frames.samples.empty()) return;
+    WriteUpTo(state.recordingAt);   // a failure is tried again later
+}
 
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(frames.samples.size() * (m_tag == WAVE_FORMAT_PCM ? 2 : 1));
-    for (const std::int16_t s : frames.samples) {
-        if (m_tag == WAVE_FORMAT_PCM) {
-            bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
-            bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
-        } else {
-            bytes.push_back(m_tag == WAVE_FORMAT_ALAW ? LinearToALaw(s) : LinearToMuLaw(s));
-        }
+// The device's frames [m_written, end), as it stores them, and the header
+// that counts them.
+bool RecordJournal::WriteUpTo(std::uint64_t end)
+{
+    constexpr std::uint64_t kPieceFrames = 1 << 16;
+    while (m_written < end) {
+        MciSoundFrames frames;
+        if (MciReadStoredFrames(m_alias, m_written, std::min(end, m_written + kPieceFrames), frames) != 0 ||
+            frames.stored.empty())
+            return false;
+        const std::uint64_t at = waveio::kHeaderSize + m_written * BytesPerFrame();
+        if (!posixio::WriteAllAt(m_fd.get(), frames.stored.data(), frames.stored.size(), at)) return false;
+        const std::uint64_t next = m_written + frames.stored.size() / BytesPerFrame();
+        if (next > m_frames && !WriteHeader(next)) return false;
+        m_written = next;
     }
-    const std::uint64_t at = waveio::kHeaderSize + m_written * BytesPerFrame();
-    if (!posixio::WriteAllAt(m_fd.get(), bytes.data(), bytes.size(), at)) return;   // tried again later
-    const std::uint64_t end = m_written + frames.samples.size() / m_channels;
-    if (end > m_frames && !WriteHeader(end)) return;
-    m_written = end;
+    return true;
+}
+
+bool RecordJournal::Finish()
+{
+    if (!m_active || !m_fd) return false;
+    MciSoundFrames state;
+    const bool whole = MciReadFrames(m_alias, 0, 0, state) == 0 && !state.recording && WriteUpTo(state.recordedTo) &&
+                       state.totalFrames == m_frames && ::fsync(m_fd.get()) == 0;
+    m_fd.close();
+    return whole;
 }

@@ -22,8 +22,11 @@ public:
     // second unless `now`. A write that fails (a full disk) leaves the file
     // as complete as it was; a later one tries again.
     void Write(bool now = false);
-    // Stops writing (before the device's own save replaces the file).
-    void Close() { m_fd.close(); }
+    // Once the recording stopped: writes the rest of it and flushes the file
+    // to the disk, which then holds the device's whole sound as its "save"
+    // would write it. False when it does not (the file is still complete as
+    // far as it was written); the journal is closed either way.
+    bool Finish();
 
     bool Active() const { return m_active; }
     // Frames of recorded sound the file holds beyond where the recording began.
@@ -31,6 +34,7 @@ public:
 
 private:
     bool WriteHeader(std::uint64_t frames);
+    bool WriteUpTo(std::uint64_t end);
     std::uint64_t BytesPerFrame() const;
 
     std::string m_alias;

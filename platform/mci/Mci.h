@@ -43,11 +43,17 @@ struct MciSoundFrames {
     std::uint32_t framesPerSecond = 8000;
     std::uint64_t totalFrames = 0;       // of the whole sound now
     std::uint64_t recordingAt = 0;       // while recording: the frame the next sound goes to
+    std::uint64_t recordedTo = 0;        // the frame after the last one a recording of the device wrote
     bool recording = false;
+    std::vector<std::uint8_t> stored;    // MciReadStoredFrames: the frames as the sound stores them
 };
 // Frames [from, to) of the device `alias`; 0, or an error code (an alias
 // that is not open, no memory).
 unsigned long MciReadFrames(std::string_view alias, std::uint64_t from, std::uint64_t to, MciSoundFrames& out);
+// The same with the frames as they are stored (in the sound's coding, in
+// `stored`) instead of decoded: a recording written out as the device holds it.
+unsigned long MciReadStoredFrames(std::string_view alias, std::uint64_t from, std::uint64_t to,
+                                  MciSoundFrames& out);
 
 // The text of an error code; false for 0 or a code the engine does not know.
 bool MciGetErrorString(unsigned long code, std::string& text);

@@ -313,7 +313,7 @@ MciEngine::Outcome MciEngine::Capability(const MciCommand& c, Device* d, std::st
 }
 
 unsigned long MciEngine::ReadFrames(std::string_view alias, std::uint64_t from, std::uint64_t to,
-                                    MciSoundFrames& out)
+                                    MciSoundFrames& out, bool stored)
 {
     out = MciSoundFrames{};
     std::lock_guard lock(m_mutex);
@@ -325,10 +325,14 @@ unsigned long MciEngine::ReadFrames(std::string_view alias, std::uint64_t from, 
     out.totalFrames = frames;
     out.recording = d->activity == Activity::Recording;
     out.recordingAt = out.recording ? d->recordAt : 0;
+    out.recordedTo = d->recordAt;
     to = std::min(to, frames);
     if (from >= to) return 0;
     try {
-        out.samples = d->sound.Decode(from, to);
+        if (stored)
+            out.stored = d->sound.StoredBytes(from, to);
+        else
+            out.samples = d->sound.Decode(from, to);
     } catch (const std::bad_alloc&) {
         return MCIERR_OUT_OF_MEMORY;
     }

@@ -35,8 +35,9 @@ public:
     // As MciSendString.
     unsigned long Send(std::string_view command, std::string* reply,
                        IMciNotifyReceiver* receiver);
-    // As MciReadFrames.
-    unsigned long ReadFrames(std::string_view alias, std::uint64_t from, std::uint64_t to, MciSoundFrames& out);
+    // As MciReadFrames; with `stored`, as MciReadStoredFrames.
+    unsigned long ReadFrames(std::string_view alias, std::uint64_t from, std::uint64_t to, MciSoundFrames& out,
+                             bool stored = false);
 
 private:
     struct Notice {

@@ -31,6 +31,12 @@ unsigned long MciReadFrames(std::string_view alias, std::uint64_t from, std::uin
     return MciProcessEngine()->ReadFrames(alias, from, to, out);
 }
 
+unsigned long MciReadStoredFrames(std::string_view alias, std::uint64_t from, std::uint64_t to,
+                                  MciSoundFrames& out)
+{
+    return MciProcessEngine()->ReadFrames(alias, from, to, out, true);
+}
+
 unsigned long MciSendString(std::string_view command, std::string* reply,
                             IMciNotifyReceiver* receiver)
 {

@@ -281,6 +281,19 @@ std::vector<std::int16_t> SoundData::Decode(std::uint64_t from, std::uint64_t to
     return samples;
 }
 
+std::vector<std::uint8_t> SoundData::StoredBytes(std::uint64_t from, std::uint64_t to) const
+{
+    to = std::min(to, Frames());
+    if (from >= to) return {};
+    const std::size_t at = static_cast<std::size_t>(from * FrameBytes());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>((to - from) * FrameBytes()));
+    if (m_file)
+        m_file->Read(at, bytes.size(), bytes.data());
+    else
+        std::copy_n(m_bytes->begin() + static_cast<std::ptrdiff_t>(at), bytes.size(), bytes.begin());
+    return bytes;
+}
+
 std::vector<std::uint8_t>& SoundData::Own()
 {
     if (m_file) {

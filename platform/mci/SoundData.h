@@ -38,6 +38,9 @@ public:
 
     // Interleaved linear samples of frames [from, to). Throws bad_alloc.
     std::vector<std::int16_t> Decode(std::uint64_t from, std::uint64_t to) const;
+    // The bytes of frames [from, to) as they are stored (what Save writes
+    // of them). Throws bad_alloc.
+    std::vector<std::uint8_t> StoredBytes(std::uint64_t from, std::uint64_t to) const;
     // Frames [from, to) of the sound as it is now, decoded as they are read;
     // later changes of the sound do not reach it. Throws bad_alloc.
     std::shared_ptr<const audio::IFrameSource> Source(std::uint64_t from, std::uint64_t to) const;

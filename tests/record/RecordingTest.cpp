@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
 
 #include "document/MainFrame.h"
 #include "record/EditMessages.h"
@@ -158,6 +161,54 @@ TEST_F(RecordingTest, AtTheEndLengthensTheSoundInItsOwnCoding)
         EXPECT_EQ(Stretch(wave.bytes, 0, 2000, row.bytesPerMs), old.bytes);
         EXPECT_GE(ShareDominatedBy(wave.samples, 2300, 3400, kFedToneHz, kOldToneHz), 0.8);
         EXPECT_TRUE(Doc().IsModified());
+        Doc().Modify(false);   // the next open asks no question
+    }
+}
+
+// A recording is written once, as it comes in: the working copy is the very
+// file written while recording (no whole second copy replaced it), and it
+// holds what the device's own save writes of that sound, for a new
+// document, over and past the end of a mu-law sound, and in another shape.
+TEST_F(RecordingTest, TheWorkingCopyIsTheFileWrittenWhileRecordingAsTheDeviceSavesIt)
+{
+    struct Row {
+        const char* name;
+        int tag;   // 0: a new document
+        int rate;
+        int channels;
+    };
+    for (const Row& row : {Row{"new document", 0, 8000, 1}, Row{"mu-law", WAVE_FORMAT_MULAW, 8000, 1},
+                           Row{"A-law stereo 16 kHz", WAVE_FORMAT_ALAW, 16000, 2}}) {
+        SCOPED_TRACE(row.name);
+        if (row.tag != 0) {
+            Open(session, gui::WriteToneWave(folder / (std::string(row.name) + ".wav"), 2.0, row.tag, row.rate,
+                                             row.channels));
+            ViewTestAccess::PositionSlider(View())->SetValue(1000);
+        }
+        std::map<fs::path, ino_t> written;
+        ToneFeed feed;
+        ASSERT_TRUE(feed.Started());
+        RecordFor(session, 1500, [&] {
+            for (const fs::path& file : TempFiles()) {
+                struct stat st{};
+                if (::stat(file.c_str(), &st) == 0) written[file] = st.st_ino;
+            }
+        });
+        feed.Stop();
+
+        const fs::path work = Doc().GetWorkFile();
+        ASSERT_EQ(written.count(work), 1u) << "the working copy is a file that was there while recording";
+        struct stat st{};
+        ASSERT_EQ(::stat(work.c_str(), &st), 0);
+        EXPECT_EQ(st.st_ino, written[work]) << "the file written while recording, not a copy saved over it";
+        EXPECT_GE(ReadWave(work).LengthMs(), row.tag == 0 ? 1500 : 2500);
+
+        const fs::path saved = folder / "saved.wav";
+        ASSERT_EQ(MciSendString("open " + MciQuotePath(work.string()) + " type waveaudio alias probe", nullptr, nullptr),
+                  0u);
+        EXPECT_EQ(MciSendString("save probe " + MciQuotePath(saved.string()), nullptr, nullptr), 0u);
+        MciSendString("close probe", nullptr, nullptr);
+        EXPECT_EQ(gui::ReadBytes(work), gui::ReadBytes(saved));
         Doc().Modify(false);   // the next open asks no question
     }
 }

@@ -293,3 +293,32 @@ TEST_F(VirtualEngine, ReadFramesShowsTheSoundAsItIsRecorded)
     ASSERT_EQ(MciReadFrames("snd", 0, 0, frames), 0u);
     EXPECT_FALSE(frames.recording);
 }
+
+// What a recording's own file is written from: the frames as the device
+// stores them, and where the last recording ended, still known once it was
+// stopped and sought away from.
+TEST_F(VirtualEngine, StoredFramesAreTheSoundsBytesAndTheRecordingsEndOutlastsIt)
+{
+    const Samples ramp = Ramp(8000);
+    const std::vector<std::uint8_t> bytes = PcmBytes(ramp);
+    MciSoundFrames frames;
+    EXPECT_EQ(MciReadStoredFrames("snd", 0, 10, frames), static_cast<unsigned long>(MCIERR_NOT_OPEN));
+    Run({OPEN_SND});
+    ASSERT_EQ(MciReadStoredFrames("snd", 100, 104, frames), 0u);
+    EXPECT_EQ(frames.stored, std::vector<std::uint8_t>(bytes.begin() + 200, bytes.begin() + 208));
+    EXPECT_TRUE(frames.samples.empty());
+    EXPECT_EQ(frames.recordedTo, 0u);
+
+    Run({Ok("record snd from 900 overwrite"), Advance(200), Ok("stop snd"), Ok("seek snd to 0")});
+    ASSERT_EQ(MciReadStoredFrames("snd", 7198, 7202, frames), 0u);
+    EXPECT_FALSE(frames.recording);
+    EXPECT_EQ(frames.recordedTo, 7200u + 1600u);
+    EXPECT_EQ(frames.totalFrames, 8800u);
+    ASSERT_EQ(frames.stored.size(), 8u);
+    EXPECT_EQ(std::vector<std::uint8_t>(frames.stored.begin(), frames.stored.begin() + 4),
+              std::vector<std::uint8_t>(bytes.begin() + 14396, bytes.begin() + 14400))
+        << "the sound before the recording's start is the old one";
+    const std::vector<std::uint8_t> recorded(frames.stored.begin() + 4, frames.stored.end());
+    ASSERT_EQ(MciReadFrames("snd", 7200, 7202, frames), 0u);
+    EXPECT_EQ(PcmBytes(frames.samples), recorded) << "the recorded frames as they are stored";
+}
