@@ -18,9 +18,9 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-void* LineData(DWORD lineId) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(lineId)); }
+void* LineData(std::uint32_t lineId) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(lineId)); }
 
-DWORD DataLine(void* data) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(data)); }
+std::uint32_t DataLine(void* data) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(data)); }
 
 }  // namespace
 
@@ -63,14 +63,14 @@ bool CAudioSourceDlg::OnInitDialog()
     if (ok) ok->Disable();
 
     MIXERLINEA destination{};
-    m_mixer.GetDestinationLine(0, &destination, m_nDestination == -1 ? 0 : static_cast<DWORD>(m_nDestination));
+    m_mixer.GetDestinationLine(0, &destination, m_nDestination == -1 ? 0 : static_cast<std::uint32_t>(m_nDestination));
     if (!m_mixer.FindInputSelector(destination.dwLineID, &m_control)) return false;
     m_nItems = m_control.cMultipleItems;
 
     std::vector<MIXERCONTROLDETAILS_LISTTEXTA> items(m_nItems);
     if (m_nItems > 0) m_mixer.GetListText(m_control.dwControlID, items.data(), m_nItems);
     int selection = -1;
-    for (DWORD i = 0; i < m_nItems; ++i) {
+    for (std::uint32_t i = 0; i < m_nItems; ++i) {
         if (m_nSelectedLine != NO_LINE && items[i].dwParam1 == m_nSelectedLine) selection = static_cast<int>(i);
         const int entry = m_combo->Append(wxString::FromUTF8(items[i].szName));
         if (entry != wxNOT_FOUND) m_combo->SetClientData(static_cast<unsigned>(entry), LineData(items[i].dwParam1));
@@ -86,7 +86,7 @@ void CAudioSourceDlg::OnOK(wxCommandEvent&)
 {
     const int index = m_combo ? m_combo->GetSelection() : wxNOT_FOUND;
     if (index == wxNOT_FOUND) return;   // nothing to choose
-    m_mixer.SelectInput(m_control, static_cast<DWORD>(index));
+    m_mixer.SelectInput(m_control, static_cast<std::uint32_t>(index));
     m_strSourceName = m_combo->GetString(static_cast<unsigned>(index));
     m_nSelectedLine = DataLine(m_combo->GetClientData(static_cast<unsigned>(index)));
     EndDialog(wxID_OK);

@@ -4,6 +4,8 @@
 // carrying the line id of its source. OK selects the chosen input in the
 // mixer at once; Cancel changes nothing.
 
+#include <cstdint>
+
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/string.h>
@@ -24,14 +26,14 @@ public:
     // ends the dialog with wxID_OK.
     void OnOK(wxCommandEvent& event);
 
-    static constexpr DWORD NO_LINE = 0xFFFFFFFF;
+    static constexpr std::uint32_t NO_LINE = 0xFFFFFFFF;
 
     wxChoice* m_combo = nullptr;          // IDC_SOURCE_LIST
     CMixer m_mixer;
     int m_nDestination = -1;              // recording destination's index; -1: index 0
     wxString m_strSourceName;             // after OK: the chosen entry's text
-    DWORD m_nSelectedLine = NO_LINE;      // in: the line to preselect; after OK: the chosen line
-    DWORD m_nItems = 0;
+    std::uint32_t m_nSelectedLine = NO_LINE;      // in: the line to preselect; after OK: the chosen line
+    std::uint32_t m_nItems = 0;
     MIXERCONTROLA m_control{};            // the destination's input selector
 
 private:

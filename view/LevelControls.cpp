@@ -21,11 +21,11 @@
 
 namespace {
 
-wxString MixerText(const CHAR* text) { return wxString::FromUTF8(text); }
+wxString MixerText(const char* text) { return wxString::FromUTF8(text); }
 
 // A peak control's value as the meter shows it: the low 16 bits read as
 // signed, without sign, and never beyond the meter's range.
-int MeterPosition(DWORD value, int range)
+int MeterPosition(std::uint32_t value, int range)
 {
     const int peak = std::abs(static_cast<int>(static_cast<std::int16_t>(value & 0xFFFF)));
     return std::min(peak, range);
@@ -59,17 +59,17 @@ void PlaceSlider(wxSlider* slider, int position)
 
 }  // namespace
 
-int VolumeSliderPosition(LONG minimum, LONG maximum, DWORD value)
+int VolumeSliderPosition(std::int32_t minimum, std::int32_t maximum, std::uint32_t value)
 {
     return level_scale::VolumePercent(minimum, maximum, value);
 }
 
-DWORD VolumeSliderValue(LONG minimum, LONG maximum, int position)
+std::uint32_t VolumeSliderValue(std::int32_t minimum, std::int32_t maximum, int position)
 {
-    return static_cast<DWORD>(level_scale::VolumeFromPercent(minimum, maximum, position));
+    return static_cast<std::uint32_t>(level_scale::VolumeFromPercent(minimum, maximum, position));
 }
 
-void BindVolumeSlider(wxSlider* slider, LONG minimum, LONG maximum, DWORD value)
+void BindVolumeSlider(wxSlider* slider, std::int32_t minimum, std::int32_t maximum, std::uint32_t value)
 {
     slider->SetRange(0, 100);
     slider->SetTickFreq(100 / 6);
@@ -82,9 +82,9 @@ namespace {
 // mark's hold at every peak at full scale, the same one again too.
 void ShowPeak(CLevelMeter* meter, int position) { meter->SetValue(position); }
 
-void BindPeakMeter(CLevelMeter* meter, LONG maximum)
+void BindPeakMeter(CLevelMeter* meter, std::int32_t maximum)
 {
-    meter->SetRange(std::clamp<LONG>(maximum, 0, 0x7FFF));
+    meter->SetRange(std::clamp<std::int32_t>(maximum, 0, 0x7FFF));
     meter->SetValue(0);
 }
 
@@ -99,7 +99,7 @@ void CPelorandView::SetupLevelControls()
     HideSliderFill(m_sliderInVolume);
     HideSliderFill(m_sliderOutVolume);
 
-    m_mixer.Open(0, this);
+    m_mixer.Open(0, *this);
     if (!m_mixer.IsOpen()) {
         m_sliderInVolume->Disable();
         m_sliderOutVolume->Disable();
@@ -135,10 +135,10 @@ void CPelorandView::SetupLevelControls()
     if (m_mixer.GetSourceLineControl(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT,
                                      MIXERCONTROL_CONTROLTYPE_VOLUME, &control)) {
         m_nOutVolumeCtrl = control.dwControlID;
-        m_nOutVolumeMin = static_cast<LONG>(control.Bounds.dwMinimum);
-        m_nOutVolumeMax = static_cast<LONG>(control.Bounds.dwMaximum);
+        m_nOutVolumeMin = static_cast<std::int32_t>(control.Bounds.dwMinimum);
+        m_nOutVolumeMax = static_cast<std::int32_t>(control.Bounds.dwMaximum);
         m_sliderOutVolume->Enable();
-        DWORD value = 0;
+        std::uint32_t value = 0;
         if (!m_mixer.GetControlValue(m_nOutVolumeCtrl, &value)) value = 0;
         BindVolumeSlider(m_sliderOutVolume, m_nOutVolumeMin, m_nOutVolumeMax, value);
         m_staticOutName->SetLabelText(MixerText(control.szShortName));
@@ -171,9 +171,9 @@ void CPelorandView::SetupLevelControls()
 void CPelorandView::SetupInVolume(const MIXERCONTROLA& control)
 {
     m_nInVolumeCtrl = control.dwControlID;
-    m_nInVolumeMin = static_cast<LONG>(control.Bounds.dwMinimum);
-    m_nInVolumeMax = static_cast<LONG>(control.Bounds.dwMaximum);
-    DWORD value = 0;
+    m_nInVolumeMin = static_cast<std::int32_t>(control.Bounds.dwMinimum);
+    m_nInVolumeMax = static_cast<std::int32_t>(control.Bounds.dwMaximum);
+    std::uint32_t value = 0;
     if (!m_mixer.GetControlValue(m_nInVolumeCtrl, &value)) value = 0;
     BindVolumeSlider(m_sliderInVolume, m_nInVolumeMin, m_nInVolumeMax, value);
 
@@ -194,15 +194,15 @@ bool CPelorandView::FindRecordingSelector(MIXERCONTROLA& selector)
 
 // The line of the input selector's item (the server's default input while
 // nothing is chosen); without a selector, the microphone.
-DWORD CPelorandView::DefaultInputLine()
+std::uint32_t CPelorandView::DefaultInputLine()
 {
     MIXERCONTROLA selector{};
     if (FindRecordingSelector(selector)) {
         std::vector<MIXERCONTROLDETAILS_LISTTEXTA> items(selector.cMultipleItems);
-        std::vector<DWORD> values(selector.cMultipleItems);
+        std::vector<std::uint32_t> values(selector.cMultipleItems);
         if (m_mixer.GetListText(selector.dwControlID, items.data(), selector.cMultipleItems) &&
             m_mixer.GetItemValues(selector.dwControlID, values.data(), selector.cMultipleItems))
-            for (DWORD i = 0; i < selector.cMultipleItems; ++i)
+            for (std::uint32_t i = 0; i < selector.cMultipleItems; ++i)
                 if (values[i]) return items[i].dwParam1;
     }
     MIXERLINEA recording{};
@@ -221,7 +221,7 @@ void CPelorandView::SelectStoredInput()
     if (!FindRecordingSelector(selector)) return;
     std::vector<MIXERCONTROLDETAILS_LISTTEXTA> items(selector.cMultipleItems);
     m_mixer.GetListText(selector.dwControlID, items.data(), selector.cMultipleItems);
-    for (DWORD i = selector.cMultipleItems; i-- > 0;) {
+    for (std::uint32_t i = selector.cMultipleItems; i-- > 0;) {
         if (items[i].dwParam1 == m_nSrcLine) {
             m_mixer.SelectInput(selector, i);
             return;
@@ -232,7 +232,7 @@ void CPelorandView::SelectStoredInput()
 // The default input changed: the recording column shows the new one.
 void CPelorandView::FollowDefaultInput()
 {
-    const DWORD line = DefaultInputLine();
+    const std::uint32_t line = DefaultInputLine();
     if (line == NO_MIXER_ID || line == m_nSrcLine) return;
     m_nSrcLine = line;
     MIXERCONTROLA control{};
@@ -250,24 +250,24 @@ void CPelorandView::FollowDefaultInput()
 
 // A control the new line lacks stays bound to the line before, and enabled
 // states are left as they are.
-void CPelorandView::UseChosenSource(DWORD line, const wxString& name)
+void CPelorandView::UseChosenSource(std::uint32_t line, const wxString& name)
 {
     m_nSrcLine = line;
     m_bFollowDefaultInput = false;   // a choice from here on
     MIXERCONTROLA control{};
     if (m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_VOLUME, &control)) {
         if (m_staticInName) m_staticInName->SetLabelText(name);
-        m_nInVolumeMin = static_cast<LONG>(control.Bounds.dwMinimum);
-        m_nInVolumeMax = static_cast<LONG>(control.Bounds.dwMaximum);
+        m_nInVolumeMin = static_cast<std::int32_t>(control.Bounds.dwMinimum);
+        m_nInVolumeMax = static_cast<std::int32_t>(control.Bounds.dwMaximum);
         m_nInVolumeCtrl = control.dwControlID;
-        DWORD value = 0;
+        std::uint32_t value = 0;
         if (!m_mixer.GetControlValue(m_nInVolumeCtrl, &value)) value = 0;
         if (m_sliderInVolume) BindVolumeSlider(m_sliderInVolume, m_nInVolumeMin, m_nInVolumeMax, value);
     }
     if (m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_PEAKMETER, &control)) {
         m_nInPeakMax = control.Bounds.lMaximum;
         m_nInPeakCtrl = control.dwControlID;
-        if (m_progressInPeak) m_progressInPeak->SetRange(std::clamp<LONG>(m_nInPeakMax, 0, 0x7FFF));
+        if (m_progressInPeak) m_progressInPeak->SetRange(std::clamp<std::int32_t>(m_nInPeakMax, 0, 0x7FFF));
     }
 }
 
@@ -287,7 +287,7 @@ void CPelorandView::OnVScroll(wxScrollEvent& event)
 // program): the slider follows.
 void CPelorandView::OnMixerControlChange(wxThreadEvent& event)
 {
-    const auto controlId = static_cast<DWORD>(event.GetExtraLong());
+    const auto controlId = static_cast<std::uint32_t>(event.GetExtraLong());
     MIXERCONTROLA selector{};
     if (m_bFollowDefaultInput && m_sliderInVolume && m_progressInPeak && FindRecordingSelector(selector) &&
         controlId == selector.dwControlID) {
@@ -295,7 +295,7 @@ void CPelorandView::OnMixerControlChange(wxThreadEvent& event)
         return;
     }
     wxSlider* slider = nullptr;
-    LONG minimum = 0, maximum = 0;
+    std::int32_t minimum = 0, maximum = 0;
     if (controlId == m_nInVolumeCtrl) {
         slider = m_sliderInVolume;
         minimum = m_nInVolumeMin;
@@ -306,7 +306,7 @@ void CPelorandView::OnMixerControlChange(wxThreadEvent& event)
         maximum = m_nOutVolumeMax;
     }
     if (!slider) return;
-    DWORD value = 0;
+    std::uint32_t value = 0;
     if (!m_mixer.GetControlValue(controlId, &value)) value = 0;
     // A percent of the slider's own comes back rounded: the thumb stays.
     const int position = VolumeSliderPosition(minimum, maximum, value);
@@ -317,7 +317,7 @@ void CPelorandView::OnMixerControlChange(wxThreadEvent& event)
 void CPelorandView::UpdatePeakMeters()
 {
     if (!m_mixer.IsOpen()) return;
-    DWORD value = 0;
+    std::uint32_t value = 0;
     if (m_progressInPeak && m_nInPeakCtrl != NO_MIXER_ID && m_mixer.GetControlValue(m_nInPeakCtrl, &value))
         ShowPeak(m_progressInPeak, MeterPosition(value, m_progressInPeak->GetRange()));
     if (m_progressOutPeak && m_nOutPeakCtrl != NO_MIXER_ID && m_mixer.GetControlValue(m_nOutPeakCtrl, &value))
@@ -334,7 +334,7 @@ void CPelorandView::SetRecordingMeters(bool recording)
 // as in use: only while someone looks at them or a recording runs.
 void CPelorandView::UpdateMetering()
 {
-    if (m_mixer.IsOpen()) m_mixer.SetMetering(m_bFrameActive || m_bRecordingMeters ? TRUE : FALSE);
+    if (m_mixer.IsOpen()) m_mixer.SetMetering(m_bFrameActive || m_bRecordingMeters ? true : false);
 }
 
 void CPelorandView::OnFrameActivate(wxActivateEvent& event)

@@ -113,7 +113,7 @@ CPelorandView::CPelorandView() : m_playTimer(this, PLAY_TIMER_ID), m_meterTimer(
         m_bCanSave = SoundDevice::WaveaudioCan("save");
         m_bCanRecord = SoundDevice::WaveaudioCan("record");
     }
-    m_nSrcLine = static_cast<DWORD>(GetProfileInt(PROFILE_SRC_LINE, -1));
+    m_nSrcLine = static_cast<std::uint32_t>(GetProfileInt(PROFILE_SRC_LINE, -1));
     m_bAutoRewind = GetProfileInt(PROFILE_AUTO_REWIND, 0) != 0;
 }
 
@@ -434,7 +434,7 @@ void CPelorandView::OnMciNotify(unsigned flags, unsigned deviceId)
     wxQueueEvent(this, event);
 }
 
-void CPelorandView::OnMixerControlChange(HMIXER, DWORD controlId)
+void CPelorandView::OnMixerControlChanged(std::uint32_t controlId)
 {
     auto* event = new wxThreadEvent(EVT_MIXER_CONTROL_CHANGE);
     event->SetExtraLong(static_cast<long>(controlId));

@@ -40,11 +40,11 @@ inline constexpr int PLAY_TIMER_ID = 1;
 inline constexpr int METER_TIMER_ID = 2;
 inline constexpr int TIMER_PERIOD_MS = 200;
 // A mixer line or control id that names none.
-inline constexpr DWORD NO_MIXER_ID = 0xFFFFFFFF;
+inline constexpr std::uint32_t NO_MIXER_ID = 0xFFFFFFFF;
 
 class CPelorandView : public wxView,
                       public IMciNotifyReceiver,
-                      public IMixerChangeReceiver,
+                      public IMixerControlListener,
                       private IWaveformOwner {
 public:
     CPelorandView();
@@ -134,10 +134,10 @@ public:
     // The mixer the level controls work on; the Audio Source dialog borrows it.
     CMixer& GetMixer() { return m_mixer; }
     // The recording source's line; NO_MIXER_ID when there is none.
-    DWORD GetSourceLine() const { return m_nSrcLine; }
+    std::uint32_t GetSourceLine() const { return m_nSrcLine; }
     // The user chose `line` (named `name`) to record from: the recording
     // column is bound to it and no longer follows the default input.
-    void UseChosenSource(DWORD line, const wxString& name);
+    void UseChosenSource(std::uint32_t line, const wxString& name);
 
 private:
     // Tests look at the controls and the mixer bindings.
@@ -196,7 +196,7 @@ private:
 
     // Sound-thread notices, re-posted to the UI thread.
     void OnMciNotify(unsigned flags, unsigned deviceId) override;
-    void OnMixerControlChange(HMIXER mixer, DWORD controlId) override;
+    void OnMixerControlChanged(std::uint32_t controlId) override;
     // What the waveform asks.
     void OnWaveformSeekBegin() override;
     void OnWaveformSeek(std::uint32_t positionMs) override;
@@ -210,7 +210,7 @@ private:
     void SpanPositionSlider(bool rewind);
     // The recording column's line (view/LevelControls.cpp).
     bool FindRecordingSelector(MIXERCONTROLA& selector);
-    DWORD DefaultInputLine();
+    std::uint32_t DefaultInputLine();
     void SelectStoredInput();
     void FollowDefaultInput();
 
@@ -235,15 +235,15 @@ private:
     std::uint32_t m_nLength = 0;        // milliseconds; 0: no playable sound
     std::uint32_t m_nDeviceID = 0;      // "snd" or "sndtemp" while open
     bool m_bAutoRewind = false;
-    DWORD m_nSrcLine = NO_MIXER_ID;     // recording source line
-    DWORD m_nInVolumeCtrl = NO_MIXER_ID;
-    LONG m_nInVolumeMin = 0, m_nInVolumeMax = 0;
-    DWORD m_nInPeakCtrl = NO_MIXER_ID;
-    LONG m_nInPeakMax = 0;
-    DWORD m_nOutVolumeCtrl = NO_MIXER_ID;
-    LONG m_nOutVolumeMin = 0, m_nOutVolumeMax = 0;
-    DWORD m_nOutPeakCtrl = NO_MIXER_ID;
-    LONG m_nOutPeakMax = 0;
+    std::uint32_t m_nSrcLine = NO_MIXER_ID;     // recording source line
+    std::uint32_t m_nInVolumeCtrl = NO_MIXER_ID;
+    std::int32_t m_nInVolumeMin = 0, m_nInVolumeMax = 0;
+    std::uint32_t m_nInPeakCtrl = NO_MIXER_ID;
+    std::int32_t m_nInPeakMax = 0;
+    std::uint32_t m_nOutVolumeCtrl = NO_MIXER_ID;
+    std::int32_t m_nOutVolumeMin = 0, m_nOutVolumeMax = 0;
+    std::uint32_t m_nOutPeakCtrl = NO_MIXER_ID;
+    std::int32_t m_nOutPeakMax = 0;
 
     bool m_bFrameActive = false;
     bool m_bRepauseAfterPick = false;   // a place picked in the waveform while paused

@@ -36,6 +36,12 @@ CMixer& CMixer::Share(const CMixer& owner)
     return *this;
 }
 
+bool CMixer::Open(unsigned device, IMixerControlListener& listener)
+{
+    m_adapter.listener = &listener;
+    return Open(device, &m_adapter) != FALSE;
+}
+
 BOOL CMixer::Open(UINT device, IMixerChangeReceiver* receiver)
 {
     if (m_hMixer) {

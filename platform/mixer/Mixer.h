@@ -22,7 +22,19 @@
 // to Bounds.lMaximum, and only while metering is on (0 otherwise).
 // Change notices reach the receiver on the sound thread: post them on.
 
+#include <cstdint>
+
 #include "platform/mixer/MixerApi.h"
+
+// What a user of CMixer hears of its control changes, in plain types: the
+// control's id, on the sound thread.
+class IMixerControlListener {
+public:
+    virtual void OnMixerControlChanged(std::uint32_t controlId) = 0;
+
+protected:
+    ~IMixerControlListener() = default;
+};
 
 class CMixer {
 public:
@@ -38,6 +50,8 @@ public:
     // Closes the handle held, then opens device `device`. With a receiver,
     // every control change is reported to it.
     BOOL Open(UINT device, IMixerChangeReceiver* receiver);
+    // The same with every control change reported to `listener`.
+    bool Open(unsigned device, IMixerControlListener& listener);
 
     // By component type (the destination with the highest index wins), or
     // with type 0 the destination at `destination`.
@@ -72,6 +86,14 @@ protected:
     BOOL m_bShared = FALSE;
 
 private:
+    // Hands the mixer layer's notices on to a listener.
+    struct ListenerAdapter : IMixerChangeReceiver {
+        IMixerControlListener* listener = nullptr;
+        void OnMixerControlChange(HMIXER, DWORD controlId) override { listener->OnMixerControlChanged(controlId); }
+    };
+
     HMIXEROBJ Object() const { return reinterpret_cast<HMIXEROBJ>(m_hMixer); }
     BOOL ReadLine(MIXERLINEA& line, DWORD query);
+
+    ListenerAdapter m_adapter;
 };
