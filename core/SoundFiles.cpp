@@ -164,8 +164,9 @@ std::optional<ChunkPlace> FindWaveChunk(int fd, std::uint64_t fileSize, const ch
         if (formSize == kUnknownSize) formSize = Le64(ds64 + 8);
         dataSize = Le64(ds64 + 16);
     }
-    const std::uint64_t formEnd =
-        formSize == 0 || formSize == kUnknownSize ? fileSize : std::min(pos + 8 + formSize, fileSize);
+    // 64-bit sizes may be anything: compared with what is left, never added blindly.
+    const bool toFileEnd = formSize == 0 || formSize == kUnknownSize || formSize > fileSize - pos - 8;
+    const std::uint64_t formEnd = toFileEnd ? fileSize : pos + 8 + formSize;
     for (std::uint64_t sub = pos + 12; sub + 8 <= formEnd;) {
         if (!reader.Read(header, 8, sub)) {
             if (problem) *problem = ReadProblem();
@@ -174,6 +175,7 @@ std::optional<ChunkPlace> FindWaveChunk(int fd, std::uint64_t fileSize, const ch
         const std::uint32_t field = Le32(header + 4);
         const std::uint64_t size = rf64 && field == kUnknownSize && IsId(header, "data") ? dataSize : field;
         if (IsId(header, id)) return ChunkPlace{sub + 8, size, field, rf64};
+        if (size > formEnd - sub - 8) break;   // runs past the form: nothing after it
         sub = NextChunk(sub, size);
     }
     if (problem) *problem = std::string("no \"") + id + "\" chunk";

@@ -178,6 +178,13 @@ TEST_F(SoundFiles, HostileFilesFailCleanly) {
         {"odd chunk without its pad byte", Riff("WAVE", {fmt, Chunk("LIST", {1, 2, 3}, false), Chunk("data", kSound)}), 1, false},
         {"form too small for its chunks", RiffWithSize("WAVE", 4, {fmt, Chunk("data", kSound)}), 0, false},
         {"bare header", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0}, 0, false},
+        {"RF64 data size near 2^64 before fmt", [&] {
+             Bytes ds64;
+             for (const std::uint32_t v : {100u, 0u, 0xFFFFFFF0u, 0xFFFFFFFFu, 0u, 0u, 0u}) AppendLe32(ds64, v);
+             Bytes b = Riff("WAVE", {Chunk("ds64", ds64), ChunkWithSize("data", 0xFFFFFFFF, kSound), fmt});
+             std::memcpy(b.data(), "RF64", 4);
+             return b;
+         }(), 0, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatOf(c.bytes), c.tag) << c.what;
