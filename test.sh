@@ -12,6 +12,11 @@ source "$(dirname "$0")/scripts/say-why.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
 jobs=${PEL_JOBS:-$(nproc)}   # PEL_JOBS: fewer when several builds share the machine
+# Most of the tests' time goes on waiting for sound played and recorded in
+# real time, each test in a display and sound server of its own using about
+# a quarter of a core: CTest runs twice as many as there are jobs
+# (PEL_TEST_JOBS: another number).
+test_jobs=${PEL_TEST_JOBS:-$((jobs * 2))}
 
 scripts/ensure-packages.sh scripts/packages-build.txt scripts/packages-test.txt scripts/packages-package.txt
 
@@ -29,7 +34,7 @@ run_ctest() {               # run_ctest BUILD-DIR WHAT [CTEST-ARGS...]: one CTes
     local dir=$1 what=$2 log="$1/ctest-summary.log" total bad
     shift 2
     echo "=== $what"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
+    ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" "$@" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     total=$(grep -oE 'tests failed out of [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)
     bad=$(grep -oE '[0-9]+ tests failed out of' "$log" | grep -oE '^[0-9]+' || echo 0)
