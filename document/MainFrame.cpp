@@ -1,9 +1,13 @@
 #include "document/MainFrame.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
+
 #include <wx/artprov.h>
+#include <wx/button.h>
 #include <wx/bmpbndl.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -36,8 +40,8 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
     EVT_UPDATE_UI(ID_EDIT_CUT, CMainFrame::OnUpdateNoHandler)
     EVT_UPDATE_UI(ID_EDIT_COPY, CMainFrame::OnUpdateNoHandler)
     EVT_UPDATE_UI(ID_EDIT_PASTE, CMainFrame::OnUpdateNoHandler)
-    EVT_UPDATE_UI(ID_NEXT_PANE, CMainFrame::OnUpdateNoHandler)
-    EVT_UPDATE_UI(ID_PREV_PANE, CMainFrame::OnUpdateNoHandler)
+    EVT_MENU(ID_NEXT_PANE, CMainFrame::OnNextPane)
+    EVT_MENU(ID_PREV_PANE, CMainFrame::OnNextPane)
     EVT_DROP_FILES(CMainFrame::OnDropFiles)
     EVT_IDLE(CMainFrame::OnIdle)
 wxEND_EVENT_TABLE()
@@ -240,6 +244,14 @@ wxBitmap ToolPicture(const wxString& iconName, const wxSize& size)
     return wxBitmap(image);
 }
 
+// GTK's toolbar inside wx's (which wraps it in a box of its own).
+GtkWidget* GtkBar(wxToolBar* toolbar)
+{
+    GtkWidget* widget = toolbar ? toolbar->GetHandle() : nullptr;
+    while (widget && !GTK_IS_TOOLBAR(widget) && GTK_IS_BIN(widget)) widget = gtk_bin_get_child(GTK_BIN(widget));
+    return widget && GTK_IS_TOOLBAR(widget) ? widget : nullptr;
+}
+
 wxIconBundle ApplicationIcons()
 {
     wxIconBundle icons;
@@ -271,6 +283,7 @@ CMainFrame::CMainFrame(wxDocManager* manager, IDocumentOpener* opener)
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &CMainFrame::OnThemeChange, this);
     Bind(wxEVT_DPI_CHANGED, &CMainFrame::OnThemeChange, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
 }
 
 wxVisualAttributes CMainFrame::GetDefaultAttributes() const
@@ -303,6 +316,7 @@ bool CMainFrame::CreateBars()
                               FromUtf8(CommandPrompt(button.id)));
     }
     if (!m_wndToolBar->Realize()) return false;
+    NameRepeatedButtons();
 
     constexpr int count = static_cast<int>(std::size(kIndicators));
     m_wndStatusBar = CreateStatusBar(count, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE,
@@ -327,6 +341,29 @@ bool CMainFrame::CreateBars()
     m_wndStatusBar->SetStatusStyles(count, styles);
     m_wndStatusBar->SetStatusText(FromUtf8(LoadStringResource(IDS_IDLE_MESSAGE)), 0);
     return true;
+}
+
+// A command's second button is named apart from its first for assistive
+// technologies, by its picture.
+void CMainFrame::NameRepeatedButtons()
+{
+    GtkWidget* bar = GtkBar(m_wndToolBar);
+    if (!bar) return;
+    std::vector<int> seen;
+    int position = 0;
+    for (const ToolbarButton& button : MainToolbarButtons()) {
+        const int at = position++;
+        if (button.id == 0) continue;
+        if (std::find(seen.begin(), seen.end(), button.id) == seen.end()) {
+            seen.push_back(button.id);
+            continue;
+        }
+        GtkToolItem* item = gtk_toolbar_get_nth_item(GTK_TOOLBAR(bar), at);
+        GtkWidget* inner = item && GTK_IS_BIN(item) ? gtk_bin_get_child(GTK_BIN(item)) : nullptr;
+        if (!inner || !button.pictureWord) continue;
+        const std::string name = std::string(CommandTooltip(button.id)) + " (" + button.pictureWord + ")";
+        atk_object_set_name(gtk_widget_get_accessible(inner), name.c_str());
+    }
 }
 
 wxToolBar* CMainFrame::OnCreateToolBar(long style, wxWindowID id, const wxString&)
@@ -441,6 +478,84 @@ void CMainFrame::OnQueryEndSession(wxCloseEvent& event)
 }
 
 void CMainFrame::OnAppExit(wxCommandEvent&) { Close(); }
+
+namespace {
+
+bool Within(const wxWindow* window, const wxWindow* ancestor)
+{
+    for (; window; window = window->GetParent())
+        if (window == ancestor) return true;
+    return false;
+}
+
+// The View and Sound keys that work from every control of the window: a
+// focused slider would take + and - for itself, and the toolbar's and the
+// form's controls keep the rest.
+int WindowWideCommand(const wxKeyEvent& event, bool buttonFocused)
+{
+    const int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers() & ~wxMOD_SHIFT;
+    if (modifiers == wxMOD_NONE) {
+        if (key == '+' || key == '=' || key == WXK_NUMPAD_ADD) return ID_VIEW_ZOOM_IN;
+        if (key == '-' || key == WXK_NUMPAD_SUBTRACT) return ID_VIEW_ZOOM_OUT;
+        // A focused button is pressed with Space, as everywhere.
+        if (key == WXK_SPACE && !buttonFocused && !event.ShiftDown()) return ID_SOUND_PLAY_PAUSE;
+    }
+    if (event.GetModifiers() == wxMOD_CONTROL && (key == '0' || key == WXK_NUMPAD0)) return ID_VIEW_ZOOM_FIT;
+    return 0;
+}
+
+}  // namespace
+
+void CMainFrame::OnCharHook(wxKeyEvent& event)
+{
+    wxWindow* focus = FindFocus();
+    const bool buttonFocused = ToolbarHasFocus() || dynamic_cast<wxButton*>(focus);
+    const int command = Within(focus, this) ? WindowWideCommand(event, buttonFocused) : 0;
+    if (!command) {
+        event.Skip();
+        return;
+    }
+    wxUpdateUIEvent state(command);
+    state.SetEventObject(this);
+    ProcessWindowEvent(state);
+    if (state.GetSetEnabled() && !state.GetEnabled()) return;
+    wxCommandEvent run(wxEVT_MENU, command);
+    run.SetEventObject(this);
+    ProcessWindowEvent(run);
+}
+
+// The toolbar's buttons are GTK's own, unknown to wx's focus.
+bool CMainFrame::ToolbarHasFocus() const
+{
+    GtkWidget* bar = GtkBar(m_wndToolBar);
+    GtkWidget* focus = GTK_IS_WINDOW(m_widget) ? gtk_window_get_focus(GTK_WINDOW(m_widget)) : nullptr;
+    return bar && focus && (focus == bar || gtk_widget_is_ancestor(focus, bar));
+}
+
+// F6 and Shift+F6 move between the window's two panes, the toolbar and the
+// sound's form, as GTK programs do; the form gets back the control that had
+// the focus there.
+void CMainFrame::OnNextPane(wxCommandEvent&)
+{
+    if (!m_wndToolBar || !m_wndToolBar->IsShown()) return;
+    wxWindow* focus = FindFocus();
+    if (!ToolbarHasFocus()) {
+        m_formFocus = focus;
+        if (GtkWidget* bar = GtkBar(m_wndToolBar)) gtk_widget_child_focus(bar, GTK_DIR_TAB_FORWARD);
+        return;
+    }
+    if (m_formFocus && Within(m_formFocus.get(), this) && m_formFocus->IsShownOnScreen() &&
+        m_formFocus->IsEnabled()) {
+        m_formFocus->SetFocus();
+        return;
+    }
+    for (wxWindow* child : GetChildren())
+        if (child != m_wndToolBar && child != m_wndStatusBar && child->IsShown()) {
+            child->SetFocus();   // a form gives it to its first control
+            return;
+        }
+}
 
 void CMainFrame::OnViewToolbar(wxCommandEvent&)
 {

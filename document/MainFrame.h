@@ -8,6 +8,7 @@
 #include <wx/docview.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/weakref.h>
 
 class CPelorandDoc;
 
@@ -61,6 +62,7 @@ public:
 
 private:
     bool CreateBars();
+    void NameRepeatedButtons();
     wxToolBar* OnCreateToolBar(long style, wxWindowID id, const wxString& name) override;
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
     void OnAppExit(wxCommandEvent& event);
@@ -75,11 +77,15 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnRecentFile(wxCommandEvent& event);
     void OnThemeChange(wxEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnNextPane(wxCommandEvent& event);
+    bool ToolbarHasFocus() const;
 
     IDocumentOpener* m_opener;
     mutable std::optional<wxVisualAttributes> m_defaultAttributes;
     wxArrayString m_recentFiles;
     wxMenuItem* m_recentSeparator = nullptr;
+    wxWeakRef<wxWindow> m_formFocus;   // where F6 left the form
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -140,7 +140,7 @@ std::span<const ToolbarButton> MainToolbarButtons()
         ToolbarButton{0, nullptr},
         ToolbarButton{ID_SOUND_RECORD, "media-record"},
         ToolbarButton{0, nullptr},
-        ToolbarButton{ID_SOUND_RECORD, "audio-input-microphone"},
+        ToolbarButton{ID_SOUND_RECORD, "audio-input-microphone", "microphone"},
     };
     return kButtons;
 }

@@ -19,6 +19,9 @@ wxAcceleratorTable LoadMainAccelerators();
 struct ToolbarButton {
     int id;                 // 0: a separator
     const char* iconName;   // icon-theme name of the picture
+    // What the picture shows, said after the command's name where the
+    // command has a second button.
+    const char* pictureWord = nullptr;
 };
 std::span<const ToolbarButton> MainToolbarButtons();
 // Buttons are drawn at this size.

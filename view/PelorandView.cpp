@@ -196,6 +196,15 @@ void CPelorandView::CreateForm(wxWindow* parent)
         const wxRect area(slider.x, gap, slider.width, std::max(1, slider.y - 2 * gap));
         m_waveform = new CWaveformView(m_form, IDC_WAVEFORM, area, *this);
     }
+    // Tab follows the screen: the waveform, the slider below it, then the
+    // recording column and the playback column.
+    std::vector<wxWindow*> order;
+    for (wxWindow* control : {static_cast<wxWindow*>(m_waveform), static_cast<wxWindow*>(m_sliderPosition),
+                              static_cast<wxWindow*>(m_sliderInVolume), static_cast<wxWindow*>(m_sliderOutVolume)})
+        if (control) order.push_back(control);
+    wxWindow* first = m_form->GetChildren().GetFirst()->GetData();
+    if (!order.empty() && order.front() != first) order.front()->MoveBeforeInTabOrder(first);
+    for (std::size_t i = 1; i < order.size(); ++i) order[i]->MoveAfterInTabOrder(order[i - 1]);
 }
 
 // Never wider than the screen's work area leaves for the frame's client area.

@@ -235,6 +235,52 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertNoToolkitWarnings()
 
 
+    def focused(self):
+        return a11y.find_one(self.frame, lambda n: n.get_state_set().contains(Atspi.StateType.FOCUSED))
+
+    def test_5_keyboard_reaches_everything(self):
+        # Tab follows the screen: the waveform, the slider below it, then the
+        # recording column and the playback column.
+        waveform = self.control("panel", "Waveform")
+        self.assertTrue(waveform.grab_focus())
+        a11y.pump(0.3)
+        for expected in ("Position", "Recording volume", "Playback volume"):
+            a11y.key(a11y.TAB)
+            self.assertEqual(a11y.name(a11y.wait_for(self.focused)), expected)
+
+        # The zoom keys work from the slider too, which would take + and -.
+        position = self.control("slider", "Position")
+        self.assertTrue(position.grab_focus())
+        a11y.pump(0.3)
+        scroll = a11y.find_one(waveform, a11y.by_role_name("scroll bar"))
+        at = position.get_current_value()
+        a11y.key(ord("+"))
+        self.assertTrue(a11y.wait_for(lambda: scroll.get_maximum_value() > 0), "Zoom In did nothing")
+        self.assertEqual(position.get_current_value(), at)
+        a11y.key(ord("0"), a11y.CONTROL)
+        self.assertTrue(a11y.wait_for(lambda: scroll.get_maximum_value() == 0), "Whole Sound did nothing")
+
+        # F6 moves to the toolbar and back; its two Record buttons are told apart.
+        a11y.key(a11y.F6)
+        focus = a11y.wait_for(self.focused)
+        self.assertEqual(a11y.role(focus), "push button")
+        self.assertEqual(a11y.role(focus.get_parent().get_parent()), "tool bar")
+        a11y.key(a11y.F6)
+        self.assertEqual(a11y.name(a11y.wait_for(self.focused)), "Position")
+        bar = a11y.find_one(self.frame, a11y.by_role_name("tool bar"))
+        names = [a11y.name(b) for b in a11y.find_all(bar, a11y.by_role_name("push button"))]
+        self.assertEqual(len(names), len(set(names)), names)
+
+        # F10 opens the menu bar's first menu, Escape closes it.
+        a11y.key(a11y.F10)
+        menu = a11y.find_one(self.frame, a11y.by_role_name("menu", "File"))
+        self.assertTrue(a11y.wait_for(lambda: menu.get_state_set().contains(Atspi.StateType.SELECTED)
+                                      or menu.get_state_set().contains(Atspi.StateType.FOCUSED)))
+        a11y.key(a11y.ESCAPE)
+        a11y.key(a11y.ESCAPE)
+        self.assertNoToolkitWarnings()
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)

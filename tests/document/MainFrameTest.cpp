@@ -125,8 +125,10 @@ TEST_F(MainFrameTest, ToolbarButtonsTooltipsAndTheCommandsNobodyHandles)
     EXPECT_EQ(bar->GetToolShortHelp(ID_SOUND_PLAY), "Play");
 
     // Commands without a handler anywhere are disabled, on the menu and the bar.
-    for (int id : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
         EXPECT_FALSE(session.IsEnabled(id)) << id;
+    // F6 and Shift+F6 move between the toolbar and the form.
+    for (int id : {ID_NEXT_PANE, ID_PREV_PANE}) EXPECT_TRUE(session.IsEnabled(id)) << id;
     bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
     for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) EXPECT_FALSE(bar->GetToolEnabled(id)) << id;
     EXPECT_TRUE(bar->GetToolEnabled(ID_FILE_PRINT));
