@@ -61,6 +61,7 @@ std::optional<SilenceTrim> FindSilenceTrim(std::uint64_t samples, const SampleSo
                                            double sampleRate)
 {
     SilenceTrim trim;
+    trim.framesPerSecond = sampleRate;
     trim.samples = samples;
     trim.keepEnd = samples;
     trim.speechEnd = samples;
@@ -154,28 +155,37 @@ SilenceTrim FindSilenceTrim(std::span<const std::int16_t> samples, double margin
     return *FindSilenceTrim(samples.size(), source, marginMs, sampleRate);
 }
 
-std::uint64_t TrimFadeSamples(const SilenceTrim& trim, double sampleRate)
+std::uint64_t TrimFadeSamples(const SilenceTrim& trim)
 {
-    return std::min(Samples(kTrimFadeMs, sampleRate), trim.Kept() / 2);
+    return std::min(Samples(kTrimFadeMs, trim.framesPerSecond), trim.Kept() / 2);
 }
 
-void ApplyTrimFades(const SilenceTrim& trim, std::uint64_t offset, std::span<std::int16_t> kept, double sampleRate)
+double TrimFadeGain(const SilenceTrim& trim, std::uint64_t k)
 {
-    const std::uint64_t fade = TrimFadeSamples(trim, sampleRate);
+    const std::uint64_t fade = TrimFadeSamples(trim);
+    const std::uint64_t length = trim.Kept();
+    // A raised cosine from 0 to 1 over the fade: no corner at either end.
+    const auto rise = [fade](std::uint64_t step) {
+        return 0.5 - 0.5 * std::cos(std::numbers::pi * (static_cast<double>(step) + 0.5) / static_cast<double>(fade));
+    };
+    double gain = 1.0;
+    if (trim.keepBegin > 0 && k < fade)
+        gain *= rise(k);
+    if (trim.keepEnd < trim.samples && k + fade >= length && k < length)
+        gain *= rise(length - 1 - k);
+    return gain;
+}
+
+void ApplyTrimFades(const SilenceTrim& trim, std::uint64_t offset, std::span<std::int16_t> kept)
+{
+    const std::uint64_t fade = TrimFadeSamples(trim);
     if (fade == 0)
         return;
-    // A raised cosine from 0 to 1 over the fade: no corner at either end.
-    const auto gain = [fade](std::uint64_t k) {
-        return 0.5 - 0.5 * std::cos(std::numbers::pi * (static_cast<double>(k) + 0.5) / static_cast<double>(fade));
-    };
-    const auto scale = [](std::int16_t& x, double g) { x = static_cast<std::int16_t>(std::lrint(x * g)); };
     const std::uint64_t length = trim.Kept();
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const std::uint64_t k = offset + i;
-        if (trim.keepBegin > 0 && k < fade)
-            scale(kept[i], gain(k));
-        if (trim.keepEnd < trim.samples && k >= length - fade && k < length)
-            scale(kept[i], gain(length - 1 - k));
+        if (k < fade || k + fade >= length)
+            kept[i] = static_cast<std::int16_t>(std::lrint(kept[i] * TrimFadeGain(trim, k)));
     }
 }
 

@@ -16,8 +16,11 @@
 inline constexpr double kDefaultTrimMarginMs = 200.0;
 inline constexpr double kTrimFadeMs = 10.0;
 
+// Positions are frames of the sound (a sample of every channel); the
+// search hears the channels' average.
 struct SilenceTrim {
-    std::uint64_t samples = 0;       // of the whole sound
+    double framesPerSecond = 8000;
+    std::uint64_t samples = 0;       // frames of the whole sound
     bool hasSpeech = false;          // false: nothing is cut, the range is the whole sound
     std::uint64_t speechBegin = 0;   // first sample of speech
     std::uint64_t speechEnd = 0;     // one past the last sample of speech
@@ -44,14 +47,15 @@ std::optional<SilenceTrim> FindSilenceTrim(std::uint64_t samples, const SampleSo
 SilenceTrim FindSilenceTrim(std::span<const std::int16_t> samples, double marginMs = kDefaultTrimMarginMs,
                             double sampleRate = 8000.0);
 
-// The fade each cut gets, in samples: kTrimFadeMs, or half of what is kept
+// The fade each cut gets, in frames: kTrimFadeMs, or half of what is kept
 // when that is shorter.
-std::uint64_t TrimFadeSamples(const SilenceTrim& trim, double sampleRate = 8000.0);
+std::uint64_t TrimFadeSamples(const SilenceTrim& trim);
+// The gain of the fades at frame `k` of the kept range: 1 outside them.
+double TrimFadeGain(const SilenceTrim& trim, std::uint64_t k);
 
-// Fades `kept` (a piece of the kept range starting `offset` samples into
-// it) in after a cut at the front and out before a cut at the back.
-void ApplyTrimFades(const SilenceTrim& trim, std::uint64_t offset, std::span<std::int16_t> kept,
-                    double sampleRate = 8000.0);
+// Fades `kept` (mono: a piece of the kept range starting `offset` frames
+// into it) in after a cut at the front and out before a cut at the back.
+void ApplyTrimFades(const SilenceTrim& trim, std::uint64_t offset, std::span<std::int16_t> kept);
 
 // A margin as typed: "200", "150ms", "0 ms" (blanks around, any case), in
 // milliseconds, at most an hour. The decimal point is '.' whatever the

@@ -1,7 +1,9 @@
 #include "core/SilenceTrimFiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,8 +18,6 @@
 #include "core/WaveSampleReader.h"
 
 namespace {
-
-constexpr double kRate = 8000.0;
 
 bool IsKnownTag(int tag)
 {
@@ -40,48 +40,93 @@ void Encode(std::int16_t x, int tag, std::uint8_t* out)
     }
 }
 
+// The search hears every frame as the average of its channels.
 int Find(const WaveSampleReader& reader, double marginMs, SilenceTrim& out)
 {
-    const SampleSource source = [&reader](std::uint64_t at, std::span<std::int16_t> samples) {
-        return reader.Read(at, samples);
+    const unsigned channels = reader.Channels();
+    std::vector<std::int16_t> frames;
+    const SampleSource source = [&](std::uint64_t at, std::span<std::int16_t> mono) {
+        if (channels == 1)
+            return reader.Read(at, mono);
+        frames.resize(mono.size() * channels);
+        if (!reader.Read(at * channels, frames))
+            return false;
+        for (std::size_t i = 0; i < mono.size(); ++i) {
+            int sum = 0;
+            for (unsigned c = 0; c < channels; ++c) sum += frames[i * channels + c];
+            mono[i] = static_cast<std::int16_t>(sum / static_cast<int>(channels));
+        }
+        return true;
     };
-    const auto found = FindSilenceTrim(reader.Count(), source, marginMs, kRate);
+    const auto found = FindSilenceTrim(reader.Count() / channels, source, marginMs, reader.FramesPerSecond());
     if (!found)
         return CONV_NO_MEMORY;
     out = *found;
     return CONV_OK;
 }
 
-// The kept samples as a wave file of `tag` into `fd`.
+// The header of the kept sound: the system's own for a telephone sound
+// (RF64 past 4 GiB), else one with the source's rate and channel count in
+// the coding asked for; none when it cannot be written.
+std::optional<waveio::WaveHeader> KeptHeader(const WaveSampleReader& reader, int tag, std::uint64_t dataSize)
+{
+    const unsigned channels = reader.Channels();
+    if (channels == 1 && reader.FramesPerSecond() == 8000)
+        return waveio::MakeWaveHeader(tag, dataSize);
+    if (!waveio::FitsInWaveFile(dataSize))
+        return std::nullopt;
+    WAVEFORMATEX format{};
+    GetDefaultFormat(format, tag);
+    format.nChannels = static_cast<std::uint16_t>(channels);
+    format.nSamplesPerSec = reader.FramesPerSecond();
+    format.nBlockAlign = static_cast<std::uint16_t>(channels * Width(tag));
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    const auto plain = waveio::MakeHeaderFor(format, dataSize);
+    waveio::WaveHeader header;
+    std::copy(plain.begin(), plain.end(), header.bytes.begin());
+    header.length = plain.size();
+    return header;
+}
+
+// The kept frames as a wave file of `tag` into `fd`.
 int WriteKept(const WaveSampleReader& reader, const SilenceTrim& trim, int tag, int fd)
 {
     const std::size_t width = Width(tag);
-    const std::uint64_t dataSize = trim.Kept() * width;
-    const std::uint64_t headerSize = waveio::HeaderSizeFor(dataSize);
+    const unsigned channels = reader.Channels();
+    const std::uint64_t keptSamples = trim.Kept() * channels;
+    const std::uint64_t dataSize = keptSamples * width;
+    const auto header = KeptHeader(reader, tag, dataSize);
+    if (!header)
+        return CONV_FILE_IO;
+    const std::uint64_t headerSize = header->size();
     const bool sameCoding = tag == reader.Tag();
-    const std::uint64_t fade = TrimFadeSamples(trim, kRate);
-    const std::uint64_t fadeInEnd = trim.keepBegin > 0 ? fade : 0;
-    const std::uint64_t fadeOutBegin = trim.keepEnd < trim.samples ? trim.Kept() - fade : trim.Kept();
+    const std::uint64_t fade = TrimFadeSamples(trim);
+    // In samples of the result: the end of the fade in, the start of the fade out.
+    const std::uint64_t fadeInEnd = (trim.keepBegin > 0 ? fade : 0) * channels;
+    const std::uint64_t fadeOutBegin = (trim.keepEnd < trim.samples ? trim.Kept() - fade : trim.Kept()) * channels;
+    const std::uint64_t first = trim.keepBegin * channels;
 
-    std::vector<std::int16_t> samples(WaveSampleReader::kPieceSamples);
-    std::vector<std::uint8_t> bytes(WaveSampleReader::kPieceSamples * width);
-    for (std::uint64_t done = 0; done < trim.Kept();) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(samples.size(), trim.Kept() - done));
-        const std::uint64_t at = trim.keepBegin + done;
+    const std::size_t pieceSamples = WaveSampleReader::kPieceSamples / channels * channels;
+    std::vector<std::int16_t> samples(pieceSamples);
+    std::vector<std::uint8_t> bytes(pieceSamples * width);
+    for (std::uint64_t done = 0; done < keptSamples;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSamples, keptSamples - done));
         const bool fades = done < fadeInEnd || done + n > fadeOutBegin;
         if (sameCoding && !fades) {
-            if (!reader.ReadBytes(at, n, bytes.data()))
+            if (!reader.ReadBytes(first + done, n, bytes.data()))
                 return CONV_NO_MEMORY;
         } else {
             const std::span<std::int16_t> piece(samples.data(), n);
-            if (!reader.Read(at, piece))
+            if (!reader.Read(first + done, piece))
                 return CONV_NO_MEMORY;
-            ApplyTrimFades(trim, done, piece, kRate);
-            if (sameCoding && !reader.ReadBytes(at, n, bytes.data()))
+            if (sameCoding && !reader.ReadBytes(first + done, n, bytes.data()))
                 return CONV_NO_MEMORY;
             for (std::size_t i = 0; i < n; ++i) {
                 const std::uint64_t k = done + i;
-                if (!sameCoding || k < fadeInEnd || k >= fadeOutBegin)
+                const bool faded = k < fadeInEnd || k >= fadeOutBegin;
+                if (faded)
+                    piece[i] = static_cast<std::int16_t>(std::lrint(piece[i] * TrimFadeGain(trim, k / channels)));
+                if (!sameCoding || faded)
                     Encode(piece[i], tag, bytes.data() + i * width);
             }
         }
@@ -89,8 +134,7 @@ int WriteKept(const WaveSampleReader& reader, const SilenceTrim& trim, int tag, 
             return CONV_FILE_IO;
         done += n;
     }
-    const auto header = waveio::MakeWaveHeader(tag, dataSize);
-    if (!posixio::WriteAllAt(fd, header.data(), header.size(), 0))
+    if (!posixio::WriteAllAt(fd, header->data(), header->size(), 0))
         return CONV_FILE_IO;
     const std::uint8_t pad = 0;
     if (dataSize % 2 == 1 && !posixio::WriteAllAt(fd, &pad, 1, headerSize + dataSize))

@@ -236,6 +236,10 @@ std::uint64_t LongestSoundMs() noexcept {
 std::array<std::uint8_t, kHeaderSize> MakeHeader(int tag, std::uint64_t n) noexcept {
     WAVEFORMATEX format;
     GetDefaultFormat(format, tag);
+    return MakeHeaderFor(format, n);
+}
+
+std::array<std::uint8_t, kHeaderSize> MakeHeaderFor(const WAVEFORMATEX& format, std::uint64_t n) noexcept {
     const std::uint32_t pad = n & 1u;
     std::array<std::uint8_t, kHeaderSize> h{};
     std::memcpy(h.data(), "RIFF", 4);
@@ -246,8 +250,10 @@ std::array<std::uint8_t, kHeaderSize> MakeHeader(int tag, std::uint64_t n) noexc
     StoreFormat(h.data() + 20, format);
     std::memcpy(h.data() + 38, "fact", 4);
     PutLe32(h.data() + 42, 4);
-    // Sample count in 64 bits: n * 8 overflows 32 bits from 512 MiB on.
-    PutLe32(h.data() + 46, static_cast<std::uint32_t>(n * 8 / format.wBitsPerSample));
+    // The frame count, in 64 bits: n * 8 overflows 32 bits from 512 MiB on.
+    const std::uint64_t frameBytes =
+        format.nBlockAlign ? format.nBlockAlign : std::max<std::uint64_t>(1, format.wBitsPerSample / 8);
+    PutLe32(h.data() + 46, static_cast<std::uint32_t>(n / frameBytes));
     std::memcpy(h.data() + 50, "data", 4);
     PutLe32(h.data() + 54, static_cast<std::uint32_t>(n));
     return h;

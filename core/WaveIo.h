@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "core/SoundFormat.h"
+
 namespace waveio {
 
 // Bytes before the sound data in the layout the system writes.
@@ -26,6 +28,9 @@ std::uint64_t LongestSoundMs() noexcept;
 // The header of a wave file of tag `tag` with `dataSize` bytes of sound
 // (dataSize must fit, see above).
 std::array<std::uint8_t, kHeaderSize> MakeHeader(int tag, std::uint64_t dataSize) noexcept;
+// The same layout with the format record `format` (a G.711 sound may have
+// any rate and channel count); its "fact" holds the frames.
+std::array<std::uint8_t, kHeaderSize> MakeHeaderFor(const WAVEFORMATEX& format, std::uint64_t dataSize) noexcept;
 
 // The header of a result of `dataSize` bytes: the plain one above where it
 // fits, else RF64's.

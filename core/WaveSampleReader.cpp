@@ -15,7 +15,7 @@ int WaveSampleReader::Open(const std::string& path, FileFailure* why)
     if (!files::Exists(path))
         return CONV_SOURCE_MISSING;
     m_path = path;
-    m_tag = ReadWaveFormat(path, nullptr, why);
+    m_tag = ReadWaveFormat(path, &m_format, why);
     if (m_tag == 0)
         return CONV_BAD_SOURCE_FORMAT;
     std::uint64_t size = 0;

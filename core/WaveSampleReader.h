@@ -11,6 +11,7 @@
 
 #include "core/FileFailure.h"
 #include "core/PosixIo.h"
+#include "core/SoundFormat.h"
 #include "core/WaveIo.h"
 
 class WaveSampleReader {
@@ -26,6 +27,8 @@ public:
     void NoteFailedRead(FileFailure* why) const;
 
     int Tag() const { return m_tag; }
+    unsigned Channels() const { return m_format.nChannels ? m_format.nChannels : 1u; }
+    std::uint32_t FramesPerSecond() const { return m_format.nSamplesPerSec ? m_format.nSamplesPerSec : 8000u; }
     int Fd() const { return m_fd.get(); }
     // Samples in the file (a trailing odd byte of linear PCM is no sample).
     std::uint64_t Count() const;
@@ -54,6 +57,7 @@ public:
 
 private:
     int m_tag = 0;
+    WAVEFORMATEX m_format{};
     std::string m_path;
     posixio::UniqueFd m_fd;
     waveio::DataChunk m_chunk;

@@ -15,6 +15,7 @@
 #include "core/G711.h"
 #include "core/SilenceTrim.h"
 #include "core/SilenceTrimFiles.h"
+#include "core/SoundFiles.h"
 #include "tests/support/TestSignals.h"
 
 namespace {
@@ -234,6 +235,45 @@ TEST(SilenceTrimFiles, TrimmedFileTakesTheAskedCoding)
                  take.samples.begin() + static_cast<std::ptrdiff_t>(trim.keepEnd));
     ApplyTrimFades(trim, 0, kept);
     EXPECT_EQ(ReadBytes(dir / "prompt.wav"), StandardWaveFile(WAVE_FORMAT_ALAW, Coded(kept, WAVE_FORMAT_ALAW)));
+}
+
+// A G.711 wave of another rate and channel count is trimmed in whole
+// frames at its own rate: the channels stay in their places.
+TEST(SilenceTrimFiles, FramesOfSeveralChannelsStayWhole)
+{
+    ScratchFolder dir;
+    const Take take = MakeTake(1.0, 3000, 3000, 1.0);   // at 8000 Hz: read here as 16000 Hz frames
+    Bytes data;
+    for (const std::int16_t x : take.samples) {
+        data.push_back(LinearToALaw(x));   // left: the take
+        data.push_back(0xD5);              // right: A-law's silence
+    }
+    WriteBytes(dir / "stereo.wav", WaveFile(Format(WAVE_FORMAT_ALAW, 2, 16000, 32000, 2, 8), data));
+    SilenceTrim trim;
+    ASSERT_EQ(TrimWaveFile(dir / "stereo.wav", 0, dir / "out.wav", 100, trim), CONV_OK);
+    ASSERT_TRUE(trim.hasSpeech);
+    EXPECT_EQ(trim.framesPerSecond, 16000);
+    // Speech from 0.5 s to 1.175 s at 16000 Hz; 100 ms is 1600 frames.
+    EXPECT_NEAR(static_cast<double>(trim.speechBegin), static_cast<double>(take.speechBegin), 48);
+    EXPECT_EQ(trim.keepBegin, trim.speechBegin - 1600);
+    EXPECT_EQ(trim.keepEnd, trim.speechEnd + 1600);
+
+    WAVEFORMATEX format{};
+    ASSERT_EQ(ReadWaveFormat(dir / "out.wav", &format), WAVE_FORMAT_ALAW);
+    EXPECT_EQ(format.nChannels, 2);
+    EXPECT_EQ(format.nSamplesPerSec, 16000u);
+    const Bytes out = ReadBytes(dir / "out.wav");
+    ASSERT_EQ(out.size(), 58 + 2 * trim.Kept());
+    const Bytes kept(data.begin() + static_cast<std::ptrdiff_t>(2 * trim.keepBegin),
+                     data.begin() + static_cast<std::ptrdiff_t>(2 * trim.keepEnd));
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i % 2 == 1)
+            EXPECT_EQ(out[58 + i], 0xD5) << i;   // the right channel stays silent, fades and all
+        else
+            differing += out[58 + i] != kept[i];
+    }
+    EXPECT_LE(differing, 2u * 160);   // only the left channel's fades, 10 ms at each end
 }
 
 TEST(SilenceTrimFiles, FailuresLeaveTheFilesAsTheyWere)
