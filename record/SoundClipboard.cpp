@@ -1,12 +1,14 @@
 #include "record/SoundClipboard.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
 
+#include <gtk/gtk.h>
+
+#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
@@ -31,6 +33,39 @@ struct ClipFiles {
 
 // The clip this program put on the clipboard, while the clipboard holds it.
 std::weak_ptr<ClipFiles> gOwnClip;
+// Whether another program's clipboard offers a sound: asked of the display
+// without waiting, each time the clipboard changes hands.
+bool gOthersHaveSound = false;
+
+void OnClipboardTargets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer)
+{
+    bool found = false;
+    for (gint i = 0; i < count && !found; ++i) {
+        gchar* name = gdk_atom_name(atoms[i]);
+        const std::string target = name ? name : "";
+        g_free(name);
+        found = target == kSoundClipFormat;
+        for (const char* wave : kWaveClipFormats) found = found || target == wave;
+    }
+    gOthersHaveSound = found;
+    wxWakeUpIdle();   // the Paste command's state follows
+}
+
+void OnClipboardOwnerChange(GtkClipboard* clipboard, GdkEvent*, gpointer)
+{
+    gtk_clipboard_request_targets(clipboard, OnClipboardTargets, nullptr);
+}
+
+void WatchClipboard()
+{
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (!clipboard) return;
+    g_signal_connect(clipboard, "owner-change", G_CALLBACK(OnClipboardOwnerChange), nullptr);
+    gtk_clipboard_request_targets(clipboard, OnClipboardTargets, nullptr);
+}
 
 std::uint64_t SizeOf(const std::string& path)
 {
@@ -168,19 +203,8 @@ bool PutSoundOnClipboard(std::string clip)
 bool ClipboardHasSound()
 {
     if (!gOwnClip.expired()) return true;
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point asked;
-    static bool had = false;
-    const auto now = Clock::now();
-    if (asked != Clock::time_point() && now - asked < std::chrono::seconds(1)) return had;
-    asked = now;
-    had = false;
-    if (wxTheClipboard->Open()) {
-        had = wxTheClipboard->IsSupported(wxDataFormat(kSoundClipFormat));
-        for (const char* name : kWaveClipFormats) had = had || wxTheClipboard->IsSupported(wxDataFormat(name));
-        wxTheClipboard->Close();
-    }
-    return had;
+    WatchClipboard();
+    return gOthersHaveSound;
 }
 
 std::optional<std::string> TakeClipboardSound(const WAVEFORMATEX& format)

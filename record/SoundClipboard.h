@@ -20,8 +20,8 @@ inline constexpr const char* kWaveClipFormats[] = {"audio/wav", "audio/x-wav"};
 // cannot be opened: false).
 bool PutSoundOnClipboard(std::string clip);
 
-// Is there a sound to paste? Other programs' clipboards are asked at most
-// about once a second (each question is a round trip to the display).
+// Is there a sound to paste? What other programs offer is learnt without
+// waiting whenever the clipboard changes hands, so asking costs nothing.
 bool ClipboardHasSound();
 
 // The clipboard's sound as a wave file of `format`, in a new temporary

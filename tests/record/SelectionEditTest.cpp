@@ -177,6 +177,12 @@ TEST_F(SelectionEditTest, TheClipboardSpeaksWaveToOtherPrograms)
     WriteFile(folder / "own.wav", own);
     EXPECT_EQ(ReadWave(folder / "own.wav").bytes, Part(source.bytes, 100, 600)) << "the A-law bytes themselves";
 
+    // Text on the clipboard: nothing to paste.
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("words"));
+    wxTheClipboard->Close();
+    EXPECT_TRUE(session.WaitFor([&] { return !session.IsEnabled(ID_EDIT_PASTE); }));
+
     // Another program's wave: only "audio/x-wav" on offer.
     const fs::path theirs = WriteRampWave(folder / "theirs.wav", 50);
     const std::string theirBytes = gui::ReadBytes(theirs);
@@ -187,6 +193,7 @@ TEST_F(SelectionEditTest, TheClipboardSpeaksWaveToOtherPrograms)
     wxTheClipboard->Close();
     Waveform().ClearSelection();
     ViewTestAccess::PositionSlider(View())->SetValue(0);
+    EXPECT_TRUE(session.WaitFor([&] { return session.IsEnabled(ID_EDIT_PASTE); }));
     session.Command(ID_EDIT_PASTE);
     const Wave saved = SaveAs(folder / "saved.wav");
     ASSERT_EQ(saved.samples.size(), source.samples.size() + 400);
