@@ -18,6 +18,7 @@
 #include "res/Resource.h"
 #include "tests/gui/GuiHarness.h"
 #include "tests/gui/PrintedPage.h"
+#include "tests/gui/ScreenCapture.h"
 #include "tests/record/EditTestSupport.h"
 
 using namespace edit_test;
@@ -132,7 +133,7 @@ TEST_F(PrintTest, SelectionIsWhatIsPrinted)
     EXPECT_GE(ink[n * 9 / 10], 40);
 }
 
-TEST_F(PrintTest, PreviewShowsOnePage)
+TEST_F(PrintTest, PreviewShowsThePage)
 {
     Open(session, WriteQuietThenLoud(folder / "greeting.wav"));
     const auto before = wxTopLevelWindows.size();
@@ -143,6 +144,25 @@ TEST_F(PrintTest, PreviewShowsOnePage)
         if (auto* preview = dynamic_cast<wxPreviewFrame*>(window)) frame = preview;
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(wxTopLevelWindows.size(), before + 1);
+    // The page on the screen: white paper with the black of the tone's half.
+    wxPreviewCanvas* canvas = nullptr;
+    for (wxWindow* child : frame->GetChildren())
+        if (auto* found = dynamic_cast<wxPreviewCanvas*>(child)) canvas = found;
+    ASSERT_NE(canvas, nullptr);
+    if (gui::HaveScreenCapture()) {
+        gui::ShowInCorner(frame);
+        const wxImage picture = gui::CaptureClient(canvas, "print-preview");
+        ASSERT_TRUE(picture.IsOk());
+        long white = 0, dark = 0;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x) {
+                const int v = picture.GetRed(x, y) + picture.GetGreen(x, y) + picture.GetBlue(x, y);
+                white += v > 3 * 245;
+                dark += v < 3 * 110;
+            }
+        EXPECT_GT(white, 1000);
+        EXPECT_GT(dark, 5000);   // the tone's half of the wave
+    }
     frame->Close(true);
     session.Pump();
 }
