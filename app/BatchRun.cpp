@@ -157,6 +157,16 @@ int UsableCores()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// Files may be several: a list, a folder, or more names than SOURCE (and
+// TARGET, where there is one).
+bool MayBeSeveral(const CPelorandCommandLineInfo& info)
+{
+    const bool pair = KindOf(info) == RunKind::Convert && !info.NamesManySources();
+    if (!info.m_strFilesFrom.empty() || info.m_files.size() > (pair ? 2u : 1u))
+        return true;
+    return !info.m_files.empty() && IsFolder(info.m_files.front());
+}
+
 struct Work {
     std::uint64_t sequence = 0;
     SourceItem item;
@@ -170,7 +180,7 @@ public:
     ManyFileRun(const CPelorandCommandLineInfo& info, std::string program, std::FILE* out, std::FILE* err,
                 ReportWriter* report)
         : m_info(info), m_kind(KindOf(info)), m_program(std::move(program)), m_out(out), m_err(err),
-          m_report(report), m_progress(err, ::isatty(::fileno(err)) == 1),
+          m_report(report), m_progress(err, ::isatty(::fileno(err)) == 1 && MayBeSeveral(info)),
           m_jobs(info.m_nJobs > 0 ? info.m_nJobs : UsableCores()),
           m_underWay(std::min<std::ptrdiff_t>(kMostUnderWay, kUnderWayPerJob * m_jobs))
     {
@@ -214,6 +224,8 @@ public:
             m_allFound = true;
         }
         workers.clear();   // joins them
+        // The last state, with the total known, stays on screen until it is cleared.
+        m_progress.Update(m_emitted, m_found, true, m_failed, m_bytes);
         m_progress.Clear();
         if (!listRead)
             return CONV_FILE_IO;

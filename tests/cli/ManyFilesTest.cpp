@@ -603,6 +603,12 @@ TEST(ProgressLineTest, ATerminalSeesOneLineUpdatedInPlace)
     EXPECT_NE(shown.find("\r4 of 4 files, 1 failed, "), std::string::npos) << shown;
     EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;
     EXPECT_NE(shown.find("\r\x1b[Kpelorand: lib/q.wav: "), std::string::npos) << shown;
+
+    // One file, even on the road of many (a report), shows no progress.
+    const auto [single, quiet] = RunOnTerminal({"lib/p0.wav", "--format=alaw", "--out=o2", "--report=r.csv"},
+                                               folders.files);
+    EXPECT_EQ(single, 0);
+    EXPECT_EQ(quiet, "");
 }
 
 }  // namespace
