@@ -26,6 +26,9 @@ constexpr const char* kNotARange = "not a range LOW:HIGH of levels in dBov";
 constexpr const char* kNoValue = "no value given";
 constexpr const char* kNoJobs = "not a number of jobs (1 or more)";
 constexpr const char* kUnknownLaw = "unknown law (alaw or ulaw)";
+constexpr const char* kNothingToDo =
+    "no switch says what to do with the files (--format, --import, --export, --normalize, --trim, --level "
+    "or --check)";
 constexpr const char* kNoFileNamed =
     " names no file: the window opens, and files opened in it take that road";
 
@@ -289,5 +292,13 @@ void CPelorandCommandLineInfo::ParseCommandLine(int argc, const char* const* arg
         // Warnings name the switch as it was typed, with its dashes.
         if (m_ignoredSwitches.size() > ignoredBefore)
             m_ignoredSwitches.back().text = typed[i];
+    }
+    // A list or an output folder with nothing to do would be a run that
+    // ignores every file it names.
+    if (!HasConversionSwitch() && !m_bLevel && !m_bCheck) {
+        if (!m_strFilesFrom.empty())
+            m_errors.push_back(std::string("--files-from: ") + kNothingToDo);
+        if (!m_strOutFolder.empty())
+            m_errors.push_back(std::string("--out: ") + kNothingToDo);
     }
 }

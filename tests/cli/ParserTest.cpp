@@ -177,16 +177,16 @@ TEST(CommandLineTest, ReadsTheSwitchesOfRunsOverManyFiles)
         return text;
     };
     const std::vector<ManyCase> cases = {
-        {{"--out=Out/Dir", "--Files-From=My List", "--jobs=3", "--UPDATE", "--report=Run.CSV"},
-         "out[Out/Dir] list[My List] jobs3 update report[Run.CSV]", {}},
-        {{"/out:here"}, "out[here]", {}},
+        {{"--out=Out/Dir", "--Files-From=My List", "--jobs=3", "--UPDATE", "--report=Run.CSV", "--level"},
+         "out[Out/Dir] list[My List] jobs3 update report[Run.CSV] level", {}},
+        {{"/out:here", "--check"}, "out[here] check", {}},
         {{"/out:/srv/x"}, "files[1]", {}},   // a further '/': a file, as ever
         {{"-", "--law=ULAW"}, "law7 files[1]", {}},
         {{"--check", "--expect=alaw", "--level-range=-30:-20", "--peak-max=-1 dB", "--silence-max=300ms",
           "--length-max=4.5s"},
          "check expect6 range[-30:-20] peak[-1] silence[300] length[4.5]", {}},
         {{"--level-range=-30dBov:-20 dBov", "--level"}, "level range[-30:-20]", {}},
-        {{"--files-from=-"}, "list[-]", {}},
+        {{"--files-from=-", "--import"}, "list[-]", {}},
         {{"--out"}, "", {"--out: no value given"}},
         {{"--jobs=0", "--jobs=2.5", "--jobs=many"}, "",
          {"--jobs: not a number of jobs (1 or more)", "--jobs: not a number of jobs (1 or more)",
@@ -198,6 +198,12 @@ TEST(CommandLineTest, ReadsTheSwitchesOfRunsOverManyFiles)
          {"--peak-max: not a number", "--silence-max: no value given", "--length-max: not a number"}},
         {{"--expect=mp3", "--law=pcm"}, "", {"--expect: unknown format (alaw, ulaw or pcm)",
                                              "--law: unknown law (alaw or ulaw)"}},
+        // A list or an output folder needs something to do.
+        {{"--files-from=list", "--out=o"}, "out[o] list[list]",
+         {"--files-from: no switch says what to do with the files (--format, --import, --export, --normalize, "
+          "--trim, --level or --check)",
+          "--out: no switch says what to do with the files (--format, --import, --export, --normalize, --trim, "
+          "--level or --check)"}},
     };
     for (const auto& c : cases) {
         std::string line;
