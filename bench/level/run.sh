@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measuring the active speech level of a 1-hour sound (8000 Hz), PCM and
 # A-law: inside one process (best and median of RUNS) and as a whole
-# `pelorand FILE --level` run. Target: under 0.5 s.
+# `pelorand FILE --level` run, target under 0.5 s; and finding the silence
+# to trim in it (lead/trail ms), target under 0.3 s.
 #   bench/level/run.sh [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -30,6 +31,10 @@ for file in hour.wav hour-alaw.wav; do
     whole=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')
     printf '%-34s %10s\n' "pelorand $file --level" "$whole"
     awk -v s="$whole" 'BEGIN { exit !(s < 0.5) }' || status=1
+    # Finding the silence to trim (level, then the envelope both ways).
+    read -r best median silence < <("$bench" trim "$work/$file" "$runs")
+    printf '%-34s %10s %10s %10s\n' "trim silence of $file" "$best" "$median" "$silence"
+    awk -v s="$median" 'BEGIN { exit !(s < 0.3) }' || status=1
 done
-echo "target: under 0.5 s"
+echo "targets: measuring under 0.5 s, finding the silence to trim under 0.3 s"
 exit "$status"

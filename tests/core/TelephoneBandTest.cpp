@@ -20,10 +20,7 @@
 
 namespace {
 
-using test_support::FitTone;
-using test_support::ReadSoundFile;
-using test_support::Tone;
-using test_support::WriteSoundFile;
+using namespace test_support;
 
 constexpr int kFloatWave = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 constexpr int kRate = 8000;
