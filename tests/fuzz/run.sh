@@ -5,6 +5,7 @@
 # (PEL_FUZZ_SECONDS, default 25). Exits non-zero when the fuzzer finds a
 # crash, a leak or a broken rule; the input is kept in build-fuzz/.
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/say-why.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/build-fuzz"
 seconds="${PEL_FUZZ_SECONDS:-25}"
