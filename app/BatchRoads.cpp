@@ -90,11 +90,11 @@ int RunNormalizeRoad(const CPelorandCommandLineInfo& info, const std::string& pa
                      const std::string& target, RoadReport& report,
                      ResultAccess access = ResultAccess::LikeSource, int tag = -1)
 {
-    if (info.m_nNormalize == CPelorandCommandLineInfo::NormalizeBadValue)
+    if (info.m_normalize == CPelorandCommandLineInfo::NormalizeBadValue)
         return LEVEL_BAD_LEVEL;
     NormalizeRequest request;
-    request.highest = info.m_nNormalize == CPelorandCommandLineInfo::NormalizeHighest;
-    request.level = info.m_dNormalizeLevel;
+    request.highest = info.m_normalize == CPelorandCommandLineInfo::NormalizeHighest;
+    request.level = info.m_normalizeLevel;
     NormalizeResult result;
     FileFailure why;
     const int code =
@@ -114,7 +114,7 @@ int RunTrimStep(const CPelorandCommandLineInfo& info, const std::string& path, i
                 RoadReport& report, ResultAccess access)
 {
     SilenceTrim trim;
-    const int code = TrimWaveFile(path, tag, target, info.m_dTrimMarginMs, trim, access);
+    const int code = TrimWaveFile(path, tag, target, info.m_trimMarginMs, trim, access);
     if (code != CONV_OK)
         return code;
     report.leadingSilenceMs = trim.leadingSilenceMs;
@@ -129,9 +129,9 @@ int RunTrimStep(const CPelorandCommandLineInfo& info, const std::string& path, i
 int RunTrimRoad(const CPelorandCommandLineInfo& info, const std::string& path, int sourceTag,
                 const std::string& target, RoadReport& report, ResultAccess access)
 {
-    if (info.m_nNormalize == CPelorandCommandLineInfo::NormalizeNone)
+    if (info.m_normalize == CPelorandCommandLineInfo::NormalizeNone)
         return RunTrimStep(info, path, info.m_nFormatTag, target, report, access);
-    if (info.m_nNormalize == CPelorandCommandLineInfo::NormalizeBadValue)
+    if (info.m_normalize == CPelorandCommandLineInfo::NormalizeBadValue)
         return LEVEL_BAD_LEVEL;
     // Trimmed in linear PCM into a scratch file, then scaled and coded.
     const std::string scratch = MakeTempFileName();
@@ -192,21 +192,21 @@ int RunTelephoneRoad(const ResampleFunctions& resample, const CPelorandCommandLi
     if (copy->NonFiniteSamples() > 0)
         report.warnings.push_back("warning: " + QuotedName(path) + ": " +
                                   NonFiniteWarning(copy->NonFiniteSamples(), copy->FirstNonFiniteSeconds()));
-    const double gainDb = resample.gainDb(*copy, info.m_nFormatTag, info.m_bTelephoneBand);
-    if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone || info.m_bTrim) {
+    const double gainDb = resample.gainDb(*copy, info.m_nFormatTag, info.m_telephoneBand);
+    if (info.m_normalize != CPelorandCommandLineInfo::NormalizeNone || info.m_trim) {
         // Made in linear PCM first (kept within the coding's range when it is
         // only trimmed), then trimmed, scaled and coded as asked; the result
         // gets the permissions a new target (or the one it replaces) has.
-        const bool scaled = info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone;
+        const bool scaled = info.m_normalize != CPelorandCommandLineInfo::NormalizeNone;
         const std::string scratch = MakeTempFileName();
         if (scratch.empty()) {
             report.detail = ScratchFailure(errno);
             return CONV_FILE_IO;
         }
-        code = resample.write(*copy, scratch, WAVE_FORMAT_PCM, info.m_bTelephoneBand, scaled ? 0 : info.m_nFormatTag);
+        code = resample.write(*copy, scratch, WAVE_FORMAT_PCM, info.m_telephoneBand, scaled ? 0 : info.m_nFormatTag);
         if (code == CONV_FILE_IO)
             report.detail = ScratchFailure(copy->Error());
-        if (code == CONV_OK && info.m_bTrim)
+        if (code == CONV_OK && info.m_trim)
             code = RunTrimRoad(info, scratch, WAVE_FORMAT_PCM, target, report, ResultAccess::LikeTarget);
         else if (code == CONV_OK)
             code = RunNormalizeRoad(info, scratch, target, report, ResultAccess::LikeTarget);
@@ -218,7 +218,7 @@ int RunTelephoneRoad(const ResampleFunctions& resample, const CPelorandCommandLi
         }
         return code;
     }
-    code = resample.write(*copy, target, info.m_nFormatTag, info.m_bTelephoneBand, 0);
+    code = resample.write(*copy, target, info.m_nFormatTag, info.m_telephoneBand, 0);
     if (code == CONV_FILE_IO)
         report.detail = "cannot write " + QuotedName(target) + ": " + std::strerror(copy->Error());
     if (code == CONV_OK) {
@@ -232,7 +232,7 @@ int RunTelephoneRoad(const ResampleFunctions& resample, const CPelorandCommandLi
 int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path, const std::string& target,
                    const std::string& sourceExt, RoadReport& report)
 {
-    if (info.m_bResample) {
+    if (info.m_resample) {
         if (!target.empty() && ExtensionOf(NameOf(target)) != WaveExtension()) {
             report.detail = "the target must be a ." + WaveExtension() + " file";
             return CONV_BAD_TARGET_TYPE;
@@ -244,7 +244,7 @@ int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path
         WAVEFORMATEX format{};
         const int tag = ReadWaveFormat(path, &format);
         const bool telephone = tag != 0 && format.nChannels == 1 && format.nSamplesPerSec == kTelephoneRate;
-        if (!telephone || info.m_bTelephoneBand) {
+        if (!telephone || info.m_telephoneBand) {
             // Another reader would make a copy of the part there is: a wave
             // cut short is refused as the wave reader refuses it.
             if (const auto length = ReadWaveDataLength(path); length && length->present < length->declared) {
@@ -272,9 +272,9 @@ int RunConvertRoad(const CPelorandCommandLineInfo& info, const std::string& path
         return CONV_BAD_TARGET_TYPE;
     }
     report.target = target.empty() ? path : target;
-    if (info.m_bTrim)
+    if (info.m_trim)
         return RunTrimRoad(info, path, ReadWaveFormat(path), target, report, ResultAccess::LikeSource);
-    if (info.m_nNormalize != CPelorandCommandLineInfo::NormalizeNone)
+    if (info.m_normalize != CPelorandCommandLineInfo::NormalizeNone)
         return RunNormalizeRoad(info, path, target, report);
     WAVEFORMATEX format;
     GetDefaultFormat(format, info.m_nFormatTag);
@@ -375,7 +375,7 @@ std::string WrittenTarget(const CPelorandCommandLineInfo& info, const std::strin
     if (info.TakesConvertRoad()) {
         if (!target.empty())
             return target;
-        return info.m_bResample && ExtensionOf(NameOf(path)) != WaveExtension() ? NameTarget(path, {}, WaveExtension())
+        return info.m_resample && ExtensionOf(NameOf(path)) != WaveExtension() ? NameTarget(path, {}, WaveExtension())
                                                                                 : path;
     }
     if (info.m_bExport) {

@@ -47,7 +47,7 @@ enum class RunKind { Convert, Level, Check };
 
 RunKind KindOf(const CPelorandCommandLineInfo& info)
 {
-    return info.m_bCheck ? RunKind::Check : info.m_bLevel ? RunKind::Level : RunKind::Convert;
+    return info.m_check ? RunKind::Check : info.m_level ? RunKind::Level : RunKind::Convert;
 }
 
 bool IsFolder(const std::string& path)
@@ -69,7 +69,7 @@ std::function<bool(const std::string&)> WantedInFolders(const CPelorandCommandLi
     const std::string wave = GetFormatExtension(WAVE_FORMAT_PCM);
     if (KindOf(info) == RunKind::Convert && info.m_bImport && !info.TakesConvertRoad())
         return [](const std::string& path) { return IsRawFileName(path); };
-    if (KindOf(info) == RunKind::Convert && info.m_bResample)
+    if (KindOf(info) == RunKind::Convert && info.m_resample)
         return [wave](const std::string& path) {
             if (ExtensionOf(path) == wave)
                 return true;
@@ -162,7 +162,7 @@ int UsableCores()
 bool MayBeSeveral(const CPelorandCommandLineInfo& info)
 {
     const bool pair = KindOf(info) == RunKind::Convert && !info.NamesManySources();
-    if (!info.m_strFilesFrom.empty() || info.m_files.size() > (pair ? 2u : 1u))
+    if (!info.m_filesFrom.empty() || info.m_files.size() > (pair ? 2u : 1u))
         return true;
     return !info.m_files.empty() && IsFolder(info.m_files.front());
 }
@@ -181,7 +181,7 @@ public:
                 ReportWriter* report)
         : m_info(info), m_kind(KindOf(info)), m_program(std::move(program)), m_out(out), m_err(err),
           m_report(report), m_progress(err, ::isatty(::fileno(err)) == 1 && MayBeSeveral(info)),
-          m_jobs(info.m_nJobs > 0 ? info.m_nJobs : UsableCores()),
+          m_jobs(info.m_jobs > 0 ? info.m_jobs : UsableCores()),
           m_underWay(std::min<std::ptrdiff_t>(kMostUnderWay, kUnderWayPerJob * m_jobs))
     {
     }
@@ -200,8 +200,8 @@ public:
         for (int i = 0; i < m_jobs; ++i)
             workers.emplace_back([this] { WorkerLoop(); });
 
-        SourceWalk walk(WantedInFolders(m_info), m_info.m_strOutFolder);
-        bool listRead = walk.Walk(names, m_info.m_strFilesFrom, in, [&](SourceItem&& item) {
+        SourceWalk walk(WantedInFolders(m_info), m_info.m_outFolder);
+        bool listRead = walk.Walk(names, m_info.m_filesFrom, in, [&](SourceItem&& item) {
             if (item.named)
                 ++m_named;
             Work work;
@@ -262,10 +262,10 @@ private:
         if (m_kind != RunKind::Convert || !work.item.problem.empty())
             return;
         work.target = m_pairTarget;
-        if (!m_info.m_strOutFolder.empty()) {
+        if (!m_info.m_outFolder.empty()) {
             if (work.item.relative.empty())
                 return;
-            work.target = TargetUnder(m_info, work.item.path, m_info.m_strOutFolder, work.item.relative);
+            work.target = TargetUnder(m_info, work.item.path, m_info.m_outFolder, work.item.relative);
         }
         work.written = WrittenTarget(m_info, work.item.path, work.target);
         if (!work.written.empty())
@@ -292,7 +292,7 @@ private:
         if (m_kind == RunKind::Check)
             return Check(item);
 
-        if (!m_info.m_strOutFolder.empty() && item.relative.empty()) {
+        if (!m_info.m_outFolder.empty() && item.relative.empty()) {
             out.code = CONV_WRITE_FAILED;
             out.detail = kLeadsOut;
             return out;
@@ -306,14 +306,14 @@ private:
                 out.detail = written + " " + kTargetTakenTwice;
                 return out;
             }
-            if (m_info.m_bUpdate && TargetIsCurrent(item.path, written)) {
+            if (m_info.m_update && TargetIsCurrent(item.path, written)) {
                 out.skipped = true;
                 return out;
             }
         }
         if (WantsMeasure())
             DescribeSource(m_info, item.path, out);
-        if (!m_info.m_strOutFolder.empty() && !target.empty()) {
+        if (!m_info.m_outFolder.empty() && !target.empty()) {
             // Files of one folder come one after another: its folder is made once.
             thread_local std::filesystem::path made;
             const auto folder = std::filesystem::path(target).parent_path();
@@ -442,11 +442,11 @@ private:
 
 bool IsManyFileRun(const CPelorandCommandLineInfo& info)
 {
-    if (info.m_files.empty() && info.m_strFilesFrom.empty())
+    if (info.m_files.empty() && info.m_filesFrom.empty())
         return false;
-    if (info.NamesManySources() || info.m_bCheck || info.m_bUpdate || !info.m_strReport.empty())
+    if (info.NamesManySources() || info.m_check || info.m_update || !info.m_report.empty())
         return true;
-    if (info.m_bLevel && info.m_files.size() > 1)
+    if (info.m_level && info.m_files.size() > 1)
         return true;
     return !info.m_files.empty() && IsFolder(info.m_files.front());
 }
@@ -455,28 +455,28 @@ int RunManyFiles(const CPelorandCommandLineInfo& info, const std::string& progra
                  std::FILE* out, std::FILE* err)
 {
     std::unique_ptr<ReportWriter> report;
-    if (!info.m_strReport.empty()) {
+    if (!info.m_report.empty()) {
         std::string error;
-        report = ReportWriter::Open(info.m_strReport, error);
+        report = ReportWriter::Open(info.m_report, error);
         if (!report) {
-            PrintFileLine(err, program, info.m_strReport, std::string(GetConvertErrorText(CONV_FILE_IO)) + " (" +
+            PrintFileLine(err, program, info.m_report, std::string(GetConvertErrorText(CONV_FILE_IO)) + " (" +
                                                               error + ")");
             return CONV_FILE_IO;
         }
     }
     // Made first, so that a walk that comes upon it (an output folder inside
     // a source folder) knows it and leaves out what this run writes there.
-    if (!info.m_strOutFolder.empty() && KindOf(info) == RunKind::Convert) {
+    if (!info.m_outFolder.empty() && KindOf(info) == RunKind::Convert) {
         std::error_code ec;
-        std::filesystem::create_directories(info.m_strOutFolder, ec);
+        std::filesystem::create_directories(info.m_outFolder, ec);
     }
     std::string listError;
     int code = ManyFileRun(info, program, out, err, report.get()).Run(in, listError);
     if (!listError.empty())
-        PrintFileLine(err, program, info.m_strFilesFrom,
+        PrintFileLine(err, program, info.m_filesFrom,
                       std::string(GetConvertErrorText(CONV_FILE_IO)) + " (" + listError + ")");
     if (std::string error; report && !report->Close(error)) {
-        PrintFileLine(err, program, info.m_strReport,
+        PrintFileLine(err, program, info.m_report,
                       std::string(GetConvertErrorText(CONV_FILE_IO)) + " (cannot write it: " + error + ")");
         if (code == CONV_OK)
             code = CONV_FILE_IO;

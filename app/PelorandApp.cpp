@@ -107,8 +107,8 @@ bool CPelorandApp::InitInstance()
     OpenProfileStore();
     m_recentFiles = LoadRecentFiles(RECENT_FILE_COUNT);
 
-    m_pDocManager = new CPelorandDocManager(*this);
-    m_pTemplate = new CPelorandDocTemplate(m_pDocManager, FromUtf8(GetDocString(DocStringField::FilterName)),
+    m_docManager = new CPelorandDocManager(*this);
+    m_template = new CPelorandDocTemplate(m_docManager, FromUtf8(GetDocString(DocStringField::FilterName)),
                                            "*" + FromUtf8(GetDocString(DocStringField::FilterExt)), wxString(),
                                            FromUtf8(GetDocString(DocStringField::FilterExt)).Mid(1),
                                            FromUtf8(GetDocString(DocStringField::DocName)),
@@ -120,13 +120,13 @@ bool CPelorandApp::InitInstance()
 
     if (!ProcessShellCommand()) return false;
     for (int signo : {SIGINT, SIGTERM, SIGHUP}) SetSignalHandler(signo, OnEndingSignal);
-    if (CPelorandDoc* doc = m_pDocument.get()) {
+    if (CPelorandDoc* doc = m_document.get()) {
         OfferRecoveredWork(*doc);
         if (CPelorandView* view = GetView()) view->OnInitialUpdate();
     }
 
-    m_pMainFrame->Show();
-    m_pMainFrame->Update();
+    m_mainFrame->Show();
+    m_mainFrame->Update();
     return true;
 }
 
@@ -140,9 +140,9 @@ int CPelorandApp::OnExit()
 int CPelorandApp::ExitInstance()
 {
     DestroyDocumentObjects();
-    delete m_pDocManager;   // deletes the template as well
-    m_pDocManager = nullptr;
-    m_pTemplate = nullptr;
+    delete m_docManager;   // deletes the template as well
+    m_docManager = nullptr;
+    m_template = nullptr;
     CloseProfileStore();
     return m_nExitCode;
 }
@@ -161,47 +161,47 @@ bool CPelorandApp::ProcessShellCommand()
 
 CPelorandView* CPelorandApp::GetView() const
 {
-    return m_pDocument.get() ? dynamic_cast<CPelorandView*>(m_pDocument->GetFirstView()) : nullptr;
+    return m_document.get() ? dynamic_cast<CPelorandView*>(m_document->GetFirstView()) : nullptr;
 }
 
 bool CPelorandApp::CreateDocumentObjects()
 {
-    if (m_pDocument.get()) return true;
-    m_pMainFrame = new CMainFrame(m_pDocManager, this);
-    SetTopWindow(m_pMainFrame);
-    m_pMainFrame->SetRecentFiles(m_recentFiles);
-    wxDocument* doc = m_pTemplate->CreateDocument(wxString(), wxDOC_NEW);
-    m_pDocument = dynamic_cast<CPelorandDoc*>(doc);
-    if (!m_pDocument.get()) {
-        m_pMainFrame->Destroy();
-        m_pMainFrame = nullptr;
+    if (m_document.get()) return true;
+    m_mainFrame = new CMainFrame(m_docManager, this);
+    SetTopWindow(m_mainFrame);
+    m_mainFrame->SetRecentFiles(m_recentFiles);
+    wxDocument* doc = m_template->CreateDocument(wxString(), wxDOC_NEW);
+    m_document = dynamic_cast<CPelorandDoc*>(doc);
+    if (!m_document.get()) {
+        m_mainFrame->Destroy();
+        m_mainFrame = nullptr;
         return false;
     }
-    m_pDocument->SetDocumentName(m_pTemplate->GetDocumentName());
-    if (wxView* view = m_pDocument->GetFirstView()) view->Activate(true);
+    m_document->SetDocumentName(m_template->GetDocumentName());
+    if (wxView* view = m_document->GetFirstView()) view->Activate(true);
     return true;
 }
 
 void CPelorandApp::DestroyDocumentObjects()
 {
-    if (CPelorandDoc* doc = m_pDocument.get(); doc && m_pDocManager) {
+    if (CPelorandDoc* doc = m_document.get(); doc && m_docManager) {
         doc->Modify(false);
-        m_pDocManager->CloseDocument(doc, true);
+        m_docManager->CloseDocument(doc, true);
     }
-    m_pDocument = nullptr;
-    if (m_pMainFrame && !m_pMainFrame->IsBeingDeleted()) m_pMainFrame->Destroy();
-    m_pMainFrame = nullptr;
+    m_document = nullptr;
+    if (m_mainFrame && !m_mainFrame->IsBeingDeleted()) m_mainFrame->Destroy();
+    m_mainFrame = nullptr;
 }
 
 // File New: the save question, then an empty document in the same window.
 bool CPelorandApp::NewDocument()
 {
-    if (!m_pDocument.get()) {
+    if (!m_document.get()) {
         if (!CreateDocumentObjects()) return false;
-    } else if (!m_pDocument->OnSaveModified()) {
+    } else if (!m_document->OnSaveModified()) {
         return false;
     }
-    m_pDocument->OnNewDocument();
+    m_document->OnNewDocument();
     if (CPelorandView* view = GetView()) view->OnInitialUpdate();
     return true;
 }
@@ -221,32 +221,32 @@ bool CPelorandApp::OpenDocumentFile(const wxString& path)
 // file that cannot be opened leaves the previous document in place.
 CPelorandDoc* CPelorandApp::OpenDocumentInTemplate(const wxString& path)
 {
-    const bool created = !m_pDocument.get();
+    const bool created = !m_document.get();
     if (created) {
         if (!CreateDocumentObjects()) return nullptr;
     } else {
-        if (m_pDocument->GetFilename() == path) return m_pDocument;   // open already
-        if (!m_pDocument->OnSaveModified()) return nullptr;
+        if (m_document->GetFilename() == path) return m_document;   // open already
+        if (!m_document->OnSaveModified()) return nullptr;
     }
     if (IsRawToImport(path)) return ImportInTemplate(path, created);
-    const bool wasModified = m_pDocument->IsModified();
-    m_pDocument->Modify(false);
-    if (!m_pDocument->OnOpenDocument(path)) {
+    const bool wasModified = m_document->IsModified();
+    m_document->Modify(false);
+    if (!m_document->OnOpenDocument(path)) {
         if (created) {
             DestroyDocumentObjects();
         } else {
-            m_pDocument->Modify(wasModified);
+            m_document->Modify(wasModified);
         }
         return nullptr;
     }
-    if (m_pDocument->OpenedAsCopy()) {
+    if (m_document->OpenedAsCopy()) {
         AddToRecentFileList(path);   // the file stays the user's source, not the document's
     } else {
-        m_pDocument->SetPathName(path, true);
-        m_pDocument->SetDocumentSaved(true);
+        m_document->SetPathName(path, true);
+        m_document->SetDocumentSaved(true);
     }
     if (CPelorandView* view = GetView()) view->OnInitialUpdate();
-    return m_pDocument;
+    return m_document;
 }
 
 // A raw G.711 file by its name that the Open road would refuse: readable,
@@ -263,8 +263,8 @@ bool CPelorandApp::IsRawToImport(const wxString& path)
 // result as File > Import of it; the format message when that fails too.
 CPelorandDoc* CPelorandApp::ImportInTemplate(const wxString& path, bool created)
 {
-    m_pDocument->UpdateAllViews(HINT_RELEASE_SOUND);
-    if (m_pDocument->ImportFile(std::string(path.utf8_str()))) return m_pDocument;
+    m_document->UpdateAllViews(HINT_RELEASE_SOUND);
+    if (m_document->ImportFile(std::string(path.utf8_str()))) return m_document;
     AppMessageBox(kMsgCannotHandleFormat, wxOK | wxICON_ERROR);
     if (created) DestroyDocumentObjects();
     return nullptr;
@@ -277,7 +277,7 @@ void CPelorandApp::AddToRecentFileList(const wxString& path)
     m_recentFiles.Insert(path, 0);
     while (m_recentFiles.size() > static_cast<size_t>(RECENT_FILE_COUNT)) m_recentFiles.RemoveAt(RECENT_FILE_COUNT);
     SaveRecentFiles(m_recentFiles);
-    if (m_pMainFrame) m_pMainFrame->SetRecentFiles(m_recentFiles);
+    if (m_mainFrame) m_mainFrame->SetRecentFiles(m_recentFiles);
 }
 
 void CPelorandApp::OpenRecentFile(int index)
@@ -289,12 +289,12 @@ void CPelorandApp::OpenRecentFile(int index)
     const int at = m_recentFiles.Index(path);
     if (at != wxNOT_FOUND) m_recentFiles.RemoveAt(at);
     SaveRecentFiles(m_recentFiles);
-    if (m_pMainFrame) m_pMainFrame->SetRecentFiles(m_recentFiles);
+    if (m_mainFrame) m_mainFrame->SetRecentFiles(m_recentFiles);
 }
 
 void CPelorandApp::OnAppAbout(wxCommandEvent&)
 {
-    CAboutDlg about(m_pMainFrame.get());
+    CAboutDlg about(m_mainFrame.get());
     Prompts().RunModal(about);
 }
 
@@ -314,13 +314,13 @@ void CPelorandApp::OnFileOpen(wxCommandEvent&)
 
 void CPelorandApp::OnFilePrintSetup(wxCommandEvent&)
 {
-    wxPageSetupDialog dialog(m_pMainFrame.get());
+    wxPageSetupDialog dialog(m_mainFrame.get());
     dialog.ShowModal();
 }
 
 void CPelorandApp::EndBySignal(int signo)
 {
-    CPelorandDoc* doc = m_pDocument.get();
+    CPelorandDoc* doc = m_document.get();
     // A recording that does not stop within a few seconds does not hold the
     // end up for ever.
     static const auto first = std::chrono::steady_clock::now();
@@ -345,7 +345,7 @@ void CPelorandApp::EndBySignal(int signo)
 
 void CPelorandApp::OnQueryEndSession(wxCloseEvent& event)
 {
-    if (m_pMainFrame) m_pMainFrame->OnQueryEndSession(event);
+    if (m_mainFrame) m_mainFrame->OnQueryEndSession(event);
 }
 
 int RunGuiApplication(int argc, char** argv, const CPelorandCommandLineInfo& info)

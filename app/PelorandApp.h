@@ -33,9 +33,9 @@ public:
     void AddToRecentFileList(const wxString& path);
     const wxArrayString& GetRecentFiles() const { return m_recentFiles; }
 
-    CPelorandDoc* GetDocument() const { return m_pDocument.get(); }
+    CPelorandDoc* GetDocument() const { return m_document.get(); }
     CPelorandView* GetView() const;
-    CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
+    CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
 
     CPelorandCommandLineInfo m_cmdInfo;
     int m_nExitCode = 0;
@@ -62,10 +62,10 @@ private:
     static bool IsRawToImport(const wxString& path);
     CPelorandDoc* ImportInTemplate(const wxString& path, bool created);
 
-    wxDocManager* m_pDocManager = nullptr;
-    wxDocTemplate* m_pTemplate = nullptr;
-    wxWeakRef<CPelorandDoc> m_pDocument;
-    wxWeakRef<CMainFrame> m_pMainFrame;
+    wxDocManager* m_docManager = nullptr;
+    wxDocTemplate* m_template = nullptr;
+    wxWeakRef<CPelorandDoc> m_document;
+    wxWeakRef<CMainFrame> m_mainFrame;
     wxArrayString m_recentFiles;
     wxTimer m_endTimer;   // looks again whether a stopped recording is kept
     int m_endSignal = 0;

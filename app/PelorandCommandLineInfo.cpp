@@ -100,9 +100,9 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
             m_bRunAutomated = true;
             m_nShellCommand = FileNothing;
         } else if (IsWord(param, "help")) {
-            m_bShowHelp = true;
+            m_showHelp = true;
         } else if (IsWord(param, "version")) {
-            m_bShowVersion = true;
+            m_showVersion = true;
         } else {
             known = false;
         }
@@ -137,11 +137,11 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
     if (known) {
         return;
     } else if (name == "out") {
-        m_strOutFolder = value;
+        m_outFolder = value;
         if (value.empty())
             fail(kNoValue);
     } else if (name == "files-from") {
-        m_strFilesFrom = value;
+        m_filesFrom = value;
         if (value.empty())
             fail(kNoValue);
     } else if (name == "jobs") {
@@ -149,24 +149,24 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
         if (!jobs || *jobs < 1 || *jobs > 4096 || *jobs != static_cast<int>(*jobs))
             fail(kNoJobs);
         else
-            m_nJobs = static_cast<int>(*jobs);
+            m_jobs = static_cast<int>(*jobs);
     } else if (name == "update") {
-        m_bUpdate = true;
+        m_update = true;
     } else if (name == "report") {
-        m_strReport = value;
+        m_report = value;
         if (value.empty())
             fail(kNoValue);
     } else if (name == "law") {
         const std::string law = LowerCase(value);
-        m_nLaw = law == "alaw" ? 6 : law == "ulaw" ? 7 : 0;
-        if (m_nLaw == 0)
+        m_law = law == "alaw" ? 6 : law == "ulaw" ? 7 : 0;
+        if (m_law == 0)
             fail(kUnknownLaw);
     } else if (name == "check") {
-        m_bCheck = true;
+        m_check = true;
     } else if (name == "expect") {
         const std::string coding = LowerCase(value);
-        m_nExpectTag = coding == "alaw" ? 6 : coding == "ulaw" ? 7 : coding == "pcm" ? 1 : 0;
-        if (m_nExpectTag == 0)
+        m_expectTag = coding == "alaw" ? 6 : coding == "ulaw" ? 7 : coding == "pcm" ? 1 : 0;
+        if (m_expectTag == 0)
             fail(kUnknownFormatValue);
     } else if (name == "level-range") {
         const auto colon = value.find(':');
@@ -187,23 +187,23 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
         m_bImport = true;
         m_bExport = false;
         m_nFormatTag = 0;
-        m_nNormalize = NormalizeNone;
+        m_normalize = NormalizeNone;
     } else if (key == "expo") {
         m_bExport = true;
         m_bImport = false;
         m_nFormatTag = 0;
-        m_nNormalize = NormalizeNone;
+        m_normalize = NormalizeNone;
     } else if (key == "norm") {
         // A value that is no level is kept as such, so that the road fails
         // instead of converting without the wanted level.
         NormalizeRequest request;
         if (!ParseNormalizeRequest(GetSwitchValue(p), request))
-            m_nNormalize = NormalizeBadValue;
+            m_normalize = NormalizeBadValue;
         else if (request.highest)
-            m_nNormalize = NormalizeHighest;
+            m_normalize = NormalizeHighest;
         else {
-            m_nNormalize = NormalizeLevel;
-            m_dNormalizeLevel = request.level;
+            m_normalize = NormalizeLevel;
+            m_normalizeLevel = request.level;
         }
     } else if (key == "trim") {
         // Without a value, the default margin; a value that is no margin
@@ -213,11 +213,11 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
         if (p.find_first_of(":=") != std::string::npos && !ParseTrimMargin(value, margin)) {
             m_ignoredSwitches.push_back({param, kBadTrimMargin});
         } else {
-            m_bTrim = true;
-            m_dTrimMarginMs = margin;
+            m_trim = true;
+            m_trimMarginMs = margin;
         }
     } else if (key == "leve") {
-        m_bLevel = true;
+        m_level = true;
     } else if (key == "form") {
         m_nFormatTag = 0;
         const std::string value = LowerCase(GetSwitchValue(p));
@@ -230,14 +230,14 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
         else
             m_ignoredSwitches.push_back({param, value.empty() ? kNoFormatValue : kUnknownFormatValue});
     } else if (key == "resa") {
-        m_bResample = true;
+        m_resample = true;
     } else if (key == "tele") {
-        m_bResample = true;   // a band limit needs the telephone copy
-        m_bTelephoneBand = true;
+        m_resample = true;   // a band limit needs the telephone copy
+        m_telephoneBand = true;
     } else if (key == "visi") {
-        m_bVisible = true;
+        m_visible = true;
     } else if (key == "quit") {
-        m_bQuit = true;
+        m_quit = true;
     } else {
         m_ignoredSwitches.push_back({param, kUnknownSwitch});
     }
@@ -248,10 +248,10 @@ std::vector<std::string> CPelorandCommandLineInfo::GetWarnings() const
     std::vector<std::string> lines;
     for (const auto& ignored : m_ignoredSwitches)
         lines.push_back("warning: ignored " + ignored.text + ": " + ignored.reason);
-    if (m_strFileName.empty() && m_strFilesFrom.empty() && HasConversionSwitch()) {
+    if (m_strFileName.empty() && m_filesFrom.empty() && HasConversionSwitch()) {
         const char* road = m_nFormatTag != 0                 ? "--format"
-                           : m_nNormalize != NormalizeNone ? "--normalize"
-                           : m_bTrim                       ? "--trim"
+                           : m_normalize != NormalizeNone ? "--normalize"
+                           : m_trim                       ? "--trim"
                            : m_bImport                     ? "--import"
                                                            : "--export";
         lines.push_back(std::string("warning: ") + road + kNoFileNamed);
@@ -295,10 +295,10 @@ void CPelorandCommandLineInfo::ParseCommandLine(int argc, const char* const* arg
     }
     // A list or an output folder with nothing to do would be a run that
     // ignores every file it names.
-    if (!HasConversionSwitch() && !m_bLevel && !m_bCheck) {
-        if (!m_strFilesFrom.empty())
+    if (!HasConversionSwitch() && !m_level && !m_check) {
+        if (!m_filesFrom.empty())
             m_errors.push_back(std::string("--files-from: ") + kNothingToDo);
-        if (!m_strOutFolder.empty())
+        if (!m_outFolder.empty())
             m_errors.push_back(std::string("--out: ") + kNothingToDo);
     }
 }

@@ -42,8 +42,8 @@ bool CheckNeedsSilence(const CPelorandCommandLineInfo& info)
 std::vector<std::string> BrokenLimits(const CPelorandCommandLineInfo& info, const FileOutcome& measured)
 {
     std::vector<std::string> broken;
-    if (info.m_nExpectTag != 0) {
-        const std::string wanted = CodingOfTag(info.m_nExpectTag);
+    if (info.m_expectTag != 0) {
+        const std::string wanted = CodingOfTag(info.m_expectTag);
         if (measured.coding != wanted) {
             const char* name = CodingName(measured.coding);
             broken.push_back("coding " + (name ? std::string(name) : measured.coding) + ", expected " +

@@ -125,7 +125,7 @@ int RunStreamRoad(const CPelorandCommandLineInfo& info, const std::string& progr
 
     // The law of raw standard input: --law, else A-law as for any raw name
     // that does not say.
-    const int law = info.m_nLaw != 0 ? info.m_nLaw : WAVE_FORMAT_ALAW;
+    const int law = info.m_law != 0 ? info.m_law : WAVE_FORMAT_ALAW;
     const std::string wave = "." + GetFormatExtension(WAVE_FORMAT_PCM);
     StreamFile source(fromInput ? (importing ? "." + GetFormatExtension(law) : wave) : std::string());
     std::string sourcePath = info.m_strSource;

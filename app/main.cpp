@@ -152,11 +152,11 @@ int main(int argc, char** argv)
     CPelorandCommandLineInfo info;
     info.ParseCommandLine(argc, argv);
 
-    if (info.m_bShowHelp) {
+    if (info.m_showHelp) {
         PrintUsage();
         return 0;
     }
-    if (info.m_bShowVersion) {
+    if (info.m_showVersion) {
         std::puts(kPelorandVersionText);
         return 0;
     }
@@ -174,11 +174,11 @@ int main(int argc, char** argv)
         return CONV_NO_SOURCE;
     }
 
-    if ((TakesARoad(info) || info.m_bLevel || info.m_bCheck) && IsManyFileRun(info)) {
+    if ((TakesARoad(info) || info.m_level || info.m_check) && IsManyFileRun(info)) {
         files::pending::RemoveOnEndingSignals();
         return RunManyFiles(info, program, stdin, stdout, stderr);
     }
-    if (info.m_bLevel)
+    if (info.m_level)
         return RunLevelRoad(info.m_files, program, stdout, stderr);
     if (TakesARoad(info) && UsesStandardStreams(info)) {
         files::pending::RemoveOnEndingSignals();

@@ -153,9 +153,9 @@ CFormatChooserDlg::CFormatChooserDlg(wxWindow* parent, const wxString& title, co
 bool CFormatChooserDlg::Asks(FormatChooserHookProc hook, std::uintptr_t kind, std::intptr_t subject)
 {
     if (!hook) return true;
-    m_lMsgResult = 0;
+    m_msgResult = 0;
     if (hook(*this, MM_ACM_FORMATCHOOSE, kind, subject) == 0) return true;
-    return m_lMsgResult != 0;
+    return m_msgResult != 0;
 }
 
 std::vector<int> CFormatChooserDlg::GetListedTags() const { return m_tags; }

@@ -69,8 +69,8 @@ public:
     static wxString GetAttributesText(const WAVEFORMATEX& format);
 
     // Where a hook puts its verdict.
-    void SetMessageResult(long result) { m_lMsgResult = result; }
-    long GetMessageResult() const { return m_lMsgResult; }
+    void SetMessageResult(long result) { m_msgResult = result; }
+    long GetMessageResult() const { return m_msgResult; }
 
 private:
     bool Asks(FormatChooserHookProc hook, std::uintptr_t kind, std::intptr_t subject);
@@ -82,7 +82,7 @@ private:
     std::vector<std::size_t> m_attributes;  // m_listed indices of the attribute list
     wxChoice* m_tagList = nullptr;
     wxChoice* m_attributeList = nullptr;
-    long m_lMsgResult = 0;
+    long m_msgResult = 0;
 };
 
 // Runs the chooser for `document` through the dialog seam. `format` holds

@@ -88,7 +88,7 @@ std::string WhyNotReadable(const std::string& path)
 int GetHintValue(const wxObject* hint)
 {
     const auto* update = dynamic_cast<const CUpdateHint*>(hint);
-    return update ? update->m_nValue : 0;
+    return update ? update->m_value : 0;
 }
 
 CPelorandDoc::CPelorandDoc() : m_keeper(files::TempFolder()) {}
@@ -115,7 +115,7 @@ void CPelorandDoc::SetRecording(bool flag)
 
 void CPelorandDoc::SetRecordingFile(std::string path)
 {
-    m_strRecordingFile = std::move(path);
+    m_recordingFile = std::move(path);
     KeepRecoverable();
 }
 
@@ -128,11 +128,11 @@ void CPelorandDoc::KeepRecoverable()
     work.path = GetPathName();
     work.title = ToUtf8(GetTitle());
     work.steps = m_history.Files();
-    if (m_bRecording && !m_strRecordingFile.empty()) {
+    if (m_bRecording && !m_recordingFile.empty()) {
         // The recording holds the sound before it as well: what it replaces
         // goes like an undo step.
-        if (!m_strWorkFile.empty() && m_strWorkFile != m_strRecordingFile) work.steps.push_back(m_strWorkFile);
-        work.workFile = m_strRecordingFile;
+        if (!m_strWorkFile.empty() && m_strWorkFile != m_recordingFile) work.steps.push_back(m_strWorkFile);
+        work.workFile = m_recordingFile;
         work.modified = true;
     }
     // Without a record the work is still on disk; only the offer to bring
@@ -146,8 +146,8 @@ void CPelorandDoc::AdoptRecoveredWork(std::string workFile, const std::string& p
     DeleteQuietly(m_strWorkFile);
     m_strWorkFile = std::move(workFile);
     if (ReadWaveFormat(m_strWorkFile, &m_wfx) == 0) m_wfx = WAVEFORMATEX{};
-    m_bOpenedAsCopy = false;
-    m_strCopyFolder.clear();
+    m_openedAsCopy = false;
+    m_copyFolder.clear();
     if (!path.empty()) {
         SetPathName(wxString::FromUTF8(path), false);
         SetDocumentSaved(true);
@@ -225,7 +225,7 @@ bool CPelorandDoc::OnNewDocument()
     Modify(false);
     ClearHistory(true);
     m_wfx = WAVEFORMATEX{};
-    m_strCopyFolder.clear();
+    m_copyFolder.clear();
     DeleteQuietly(m_strWorkFile);
     m_strWorkFile.clear();
     SetTitle(GetDefaultTitle());
@@ -247,8 +247,8 @@ bool CPelorandDoc::OnOpenDocument(const wxString& path)
     Modify(false);
     ClearHistory(true);
 
-    m_bOpenedAsCopy = false;
-    m_strCopyFolder.clear();
+    m_openedAsCopy = false;
+    m_copyFolder.clear();
     WAVEFORMATEX format{};
     const int tag = ReadWaveFormat(file, &format);
     if (tag != 0) {
@@ -281,7 +281,7 @@ bool CPelorandDoc::OnOpenDocument(const wxString& path)
 // source, without a file of its own, so Save asks where.
 void CPelorandDoc::AdoptTelephoneCopy(std::string workFile, const wxString& title, const wxString& folder)
 {
-    m_strCopyFolder = folder;
+    m_copyFolder = folder;
     DeleteQuietly(m_strWorkFile);
     m_strWorkFile = std::move(workFile);
     if (ReadWaveFormat(m_strWorkFile, &m_wfx) == 0) m_wfx = WAVEFORMATEX{};
@@ -290,7 +290,7 @@ void CPelorandDoc::AdoptTelephoneCopy(std::string workFile, const wxString& titl
     SetTitle(title);
     ClearHistory(false);   // the copy is on no file of the user's
     SetModifiedFlag(true);
-    m_bOpenedAsCopy = true;
+    m_openedAsCopy = true;
     UpdateCaption();
 }
 
@@ -373,7 +373,7 @@ bool CPelorandDoc::SaveAs()
     if (path.empty()) {
         // A copy titled after its source already carries the extension.
         request.fileName = GetTitle().Lower().EndsWith(extension.Lower()) ? GetTitle() : GetTitle() + extension;
-        request.folder = m_strCopyFolder;
+        request.folder = m_copyFolder;
     } else {
         const wxFileName name(path);
         request.folder = name.GetPath();

@@ -40,8 +40,8 @@ inline constexpr const char* kMsgCannotOpenFile = "Cannot open the file %s.\n\n%
 // A hint as it travels through wxDocument::UpdateAllViews.
 class CUpdateHint : public wxObject {
 public:
-    explicit CUpdateHint(int value) : m_nValue(value) {}
-    int m_nValue;
+    explicit CUpdateHint(int value) : m_value(value) {}
+    int m_value;
 };
 // The hint number of an update; no hint object is the framework's 0.
 int GetHintValue(const wxObject* hint);
@@ -141,7 +141,7 @@ public:
 
     // The last OnOpenDocument made a telephone copy of the file instead of
     // opening it: the document is new and modified, and has no file yet.
-    bool OpenedAsCopy() const { return m_bOpenedAsCopy; }
+    bool OpenedAsCopy() const { return m_openedAsCopy; }
 
     // The working copy; empty when the document's own file is current.
     const std::string& GetWorkFile() const { return m_strWorkFile; }
@@ -167,9 +167,9 @@ private:
     // every idle pass, written anew only when the format changes.
     WAVEFORMATEX m_paneFormat{};
     wxString m_paneFormatText;
-    bool m_bOpenedAsCopy = false;
-    wxString m_strCopyFolder;   // where Save proposes a copy without a file: its source's folder
-    std::string m_strRecordingFile;
+    bool m_openedAsCopy = false;
+    wxString m_copyFolder;   // where Save proposes a copy without a file: its source's folder
+    std::string m_recordingFile;
     recovery::Keeper m_keeper;   // declared last: removed after the files it names
 
     wxDECLARE_DYNAMIC_CLASS(CPelorandDoc);

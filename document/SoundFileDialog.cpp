@@ -43,7 +43,7 @@ CSoundFileDialog::CSoundFileDialog(bool openFileDialog, const wxString& defaultE
     m_dialog.filter = ToDialogFilter(filter);
     if (flags & OFN_OVERWRITEPROMPT) m_dialog.style |= wxFD_OVERWRITE_PROMPT;
     if (flags & OFN_FILEMUSTEXIST) m_dialog.style |= wxFD_FILE_MUST_EXIST;
-    m_bPathMustExist = (flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) != 0;
+    m_pathMustExist = (flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) != 0;
 }
 
 void CSoundFileDialog::LoadSettings(const wxString& key)
@@ -77,7 +77,7 @@ int CSoundFileDialog::DoModal()
     for (;;) {
         if (!Prompts().ChooseFile(m_dialog)) return wxID_CANCEL;
         const wxString folder = FolderOfChoice(m_dialog.path);
-        if (!m_bPathMustExist || wxDirExists(folder)) break;
+        if (!m_pathMustExist || wxDirExists(folder)) break;
         // The classic dialog stays open on such a name; this one opens again.
         AppMessageBox(wxString::Format(kMsgFolderMissing, folder), wxOK | wxICON_EXCLAMATION);
         m_dialog.fileName = wxFileName(m_dialog.path).GetFullName();

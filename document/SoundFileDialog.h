@@ -59,5 +59,5 @@ private:
     void SelectFilter(int index);
 
     FileDialogRequest m_dialog;   // what the dialog is asked for and what it answered
-    bool m_bPathMustExist = false;
+    bool m_pathMustExist = false;
 };

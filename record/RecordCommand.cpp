@@ -109,7 +109,7 @@ void CRecordCommand::OnSoundRecord(wxCommandEvent&)
     doc->SetRecording(true);
     m_view.SetRecordingMeters(true);   // the input's meter shows what is recorded
     const int position = m_view.GetSliderPosition();
-    m_bRecordingBrokeOff = false;
+    m_recordingBrokeOff = false;
     RecordJournal journal;
     const unsigned long error = RecordIntoFile(source, std::to_string(position), target, &journal);
 
@@ -149,7 +149,7 @@ void CRecordCommand::OnSoundRecord(wxCommandEvent&)
     doc->ReplaceWorkFile(target, kStepRecord);
     m_view.ReloadSoundLength(false);
     doc->SetModifiedFlag(true);
-    if (m_bRecordingBrokeOff) AppMessageBox(kMsgRecordingBrokeOff, wxOK | wxICON_EXCLAMATION);
+    if (m_recordingBrokeOff) AppMessageBox(kMsgRecordingBrokeOff, wxOK | wxICON_EXCLAMATION);
 }
 
 unsigned long CRecordCommand::RecordIntoFile(std::string source, std::string position,
@@ -189,7 +189,7 @@ unsigned long CRecordCommand::RecordIntoFile(std::string source, std::string pos
             if (!sndtemp.IsRecording()) {
                 // Not stopped by the user: the device lost its input (the
                 // sound server went away). What it holds is saved as usual.
-                m_bRecordingBrokeOff = true;
+                m_recordingBrokeOff = true;
                 break;
             }
             if (journal) journal->Write();

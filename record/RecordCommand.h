@@ -22,5 +22,5 @@ public:
 
 private:
     CPelorandView& m_view;
-    bool m_bRecordingBrokeOff = false;   // the last recording ended by itself
+    bool m_recordingBrokeOff = false;   // the last recording ended by itself
 };

@@ -110,15 +110,15 @@ void CPelorandView::SetupLevelControls()
     if (wxWindow* frame = GetFrame()) {
         frame->Unbind(wxEVT_ACTIVATE, &CPelorandView::OnFrameActivate, this);
         frame->Bind(wxEVT_ACTIVATE, &CPelorandView::OnFrameActivate, this);
-        if (auto* window = dynamic_cast<wxTopLevelWindow*>(frame)) m_bFrameActive = window->IsActive();
+        if (auto* window = dynamic_cast<wxTopLevelWindow*>(frame)) m_frameActive = window->IsActive();
     }
     UpdateMetering();
 
     // Without a stored choice the recording line is the server's default
     // input, followed when the desktop's settings change it; a stored choice
     // is Pelorand's own, made again on this mixer.
-    if (m_nSrcLine == NO_MIXER_ID || m_bFollowDefaultInput) {
-        m_bFollowDefaultInput = true;
+    if (m_nSrcLine == NO_MIXER_ID || m_followDefaultInput) {
+        m_followDefaultInput = true;
         m_nSrcLine = DefaultInputLine();   // not stored: only a choice is
     } else {
         SelectStoredInput();
@@ -253,7 +253,7 @@ void CPelorandView::FollowDefaultInput()
 void CPelorandView::UseChosenSource(std::uint32_t line, const wxString& name)
 {
     m_nSrcLine = line;
-    m_bFollowDefaultInput = false;   // a choice from here on
+    m_followDefaultInput = false;   // a choice from here on
     MIXERCONTROLA control{};
     if (m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_VOLUME, &control)) {
         if (m_staticInName) m_staticInName->SetLabelText(name);
@@ -289,7 +289,7 @@ void CPelorandView::OnMixerControlChange(wxThreadEvent& event)
 {
     const auto controlId = static_cast<std::uint32_t>(event.GetExtraLong());
     MIXERCONTROLA selector{};
-    if (m_bFollowDefaultInput && m_sliderInVolume && m_progressInPeak && FindRecordingSelector(selector) &&
+    if (m_followDefaultInput && m_sliderInVolume && m_progressInPeak && FindRecordingSelector(selector) &&
         controlId == selector.dwControlID) {
         FollowDefaultInput();
         return;
@@ -326,7 +326,7 @@ void CPelorandView::UpdatePeakMeters()
 
 void CPelorandView::SetRecordingMeters(bool recording)
 {
-    m_bRecordingMeters = recording;
+    m_recordingMeters = recording;
     UpdateMetering();
 }
 
@@ -334,12 +334,12 @@ void CPelorandView::SetRecordingMeters(bool recording)
 // as in use: only while someone looks at them or a recording runs.
 void CPelorandView::UpdateMetering()
 {
-    if (m_mixer.IsOpen()) m_mixer.SetMetering(m_bFrameActive || m_bRecordingMeters ? true : false);
+    if (m_mixer.IsOpen()) m_mixer.SetMetering(m_frameActive || m_recordingMeters ? true : false);
 }
 
 void CPelorandView::OnFrameActivate(wxActivateEvent& event)
 {
-    m_bFrameActive = event.GetActive();
+    m_frameActive = event.GetActive();
     UpdateMetering();
     event.Skip();
 }

@@ -245,11 +245,11 @@ private:
     std::uint32_t m_nOutPeakCtrl = NO_MIXER_ID;
     std::int32_t m_nOutPeakMax = 0;
 
-    bool m_bFrameActive = false;
-    bool m_bRepauseAfterPick = false;   // a place picked in the waveform while paused
-    bool m_bRecordingMeters = false;
-    bool m_bFollowDefaultInput = false;   // m_nSrcLine is the default input's, not a stored choice
-    bool m_bInPollTick = false;           // timer 1's tick updates the panes
+    bool m_frameActive = false;
+    bool m_repauseAfterPick = false;   // a place picked in the waveform while paused
+    bool m_recordingMeters = false;
+    bool m_followDefaultInput = false;   // m_nSrcLine is the default input's, not a stored choice
+    bool m_inPollTick = false;           // timer 1's tick updates the panes
 
     wxTimer m_playTimer;
     wxTimer m_meterTimer;

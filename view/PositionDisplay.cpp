@@ -74,15 +74,15 @@ void CPelorandView::OnTimer(wxTimerEvent& event)
     FollowPosition(m_sliderPosition, static_cast<int>(position), PositionMoving());
     // The panes and the line change with the thumb, in the one frame the
     // tick draws; the idle passes between ticks leave them alone.
-    m_bInPollTick = true;
+    m_inPollTick = true;
     if (CMainFrame* frame = GetMainFrame()) frame->UpdateStatusPanes();
-    m_bInPollTick = false;
+    m_inPollTick = false;
     if (m_waveform) m_waveform->FollowTick(TIMER_PERIOD_MS);
 }
 
 // A moving position's panes are written at the poll's ticks; an idle pass
 // that crossed a second before the tick would draw a frame of its own.
-bool CPelorandView::PanesWaitForTheTick(bool moving) const { return moving && m_nPlayTimer != 0 && !m_bInPollTick; }
+bool CPelorandView::PanesWaitForTheTick(bool moving) const { return moving && m_nPlayTimer != 0 && !m_inPollTick; }
 
 void CPelorandView::OnHScroll(wxScrollEvent& event)
 {
@@ -107,13 +107,13 @@ void CPelorandView::SeekToPosition(int position)
 // that was paused is paused again at the new place, as Play and Pause do.
 void CPelorandView::OnWaveformSeekBegin()
 {
-    m_bRepauseAfterPick = m_bCanPlay && m_nDeviceID != 0 && m_sliderPosition && m_sliderPosition->IsEnabled() &&
+    m_repauseAfterPick = m_bCanPlay && m_nDeviceID != 0 && m_sliderPosition && m_sliderPosition->IsEnabled() &&
                           Snd().IsPaused();
 }
 
 void CPelorandView::OnWaveformSeekEnd()
 {
-    if (!std::exchange(m_bRepauseAfterPick, false)) return;
+    if (!std::exchange(m_repauseAfterPick, false)) return;
     wxCommandEvent event;
     OnSoundPlay(event);
     if (Snd().IsPlaying()) OnSoundPause(event);

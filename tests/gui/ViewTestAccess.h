@@ -32,7 +32,7 @@ struct ViewTestAccess {
         return view.m_nPlayTimer != 0 || view.m_playTimer.IsRunning();
     }
     static bool MeterTimerRunning(const CPelorandView& view) { return view.m_nMeterTimer != 0; }
-    static bool RecordingMeters(const CPelorandView& view) { return view.m_bRecordingMeters; }
+    static bool RecordingMeters(const CPelorandView& view) { return view.m_recordingMeters; }
 
     // Stands for a sound server that cannot play.
     static void SetCanPlay(CPelorandView& view, bool canPlay) { view.m_bCanPlay = canPlay; }
