@@ -232,7 +232,7 @@ int Convert(const std::string& source, const WAVEFORMATEX& targetFormat, const s
         if (inPlace || access == ResultAccess::Private) return code;
         // The target still becomes an unchanged copy of the source.
         const auto attributes = files::ResultAttributesFor(access, destination, static_cast<unsigned>(sourceInfo.st_mode & 0777));
-        if (const int error = files::CopyOverwrite(source, destination, attributes->mode); error != 0) {
+        if (const int error = files::CopyOverwrite(source, destination, *attributes); error != 0) {
             NoteWriteFailure(why, named, error);
             return CONV_FILE_IO;
         }

@@ -50,7 +50,8 @@ int CopyContent(int in, int out) {
 
 // Copies `from` through a replacement file put in place over `to`, with
 // `mode`, or without one the source's permission bits (never set-id ones).
-int CopyReplacing(const std::string& from, const std::string& to, std::optional<unsigned> mode) {
+int CopyReplacing(const std::string& from, const std::string& to, std::optional<unsigned> mode,
+                  const ResultAttributes* attributes = nullptr) {
     errno = 0;
     std::uint64_t size = 0;
     UniqueFd in = posixio::OpenRegularForReading(from.c_str(), size);
@@ -61,6 +62,7 @@ int CopyReplacing(const std::string& from, const std::string& to, std::optional<
     ReplacementFile out(to);
     if (!out.IsOpen()) return out.Error();
     if (const int error = CopyContent(in.get(), out.Fd()); error != 0) return error;
+    if (attributes) return out.Commit(*attributes, true);
     return out.Commit(mode ? *mode : st.st_mode & 07777 & ~(S_ISUID | S_ISGID), true);
 }
 
@@ -100,6 +102,10 @@ int OpenUniqueFile(const std::string& folder, const std::string& prefix, std::st
 
 int CopyOverwrite(const std::string& from, const std::string& to, std::optional<unsigned> mode) {
     return CopyReplacing(from, to, mode);
+}
+
+int CopyOverwrite(const std::string& from, const std::string& to, const ResultAttributes& attributes) {
+    return CopyReplacing(from, to, std::nullopt, &attributes);
 }
 
 int CopyInto(const std::string& from, const std::string& to) {

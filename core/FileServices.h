@@ -16,6 +16,9 @@ bool Exists(const std::string& path);
 // `to` nor a temporary file; the copy gets the permission bits `mode`
 // (without one, `from`'s).
 int CopyOverwrite(const std::string& from, const std::string& to, std::optional<unsigned> mode = std::nullopt);
+// The same with the permissions and, where the system allows, the owner of
+// `attributes`.
+int CopyOverwrite(const std::string& from, const std::string& to, const ResultAttributes& attributes);
 // Renames `from` to `to`, replacing `to`, once `from` is on the disk;
 // across file systems it copies into a ReplacementFile beside `to` and
 // removes `from`. `to` ends with the permission bits `mode` (without one,

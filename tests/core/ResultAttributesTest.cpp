@@ -64,6 +64,15 @@ const std::vector<Road>& Roads() {
              NormalizeResult result;
              return NormalizeWaveFile(s, 0, "", NormalizeRequest{}, result);
          }},
+        // A source it cannot convert: the target becomes a copy of it.
+        {"--format of stereo", "in.wav", [] { return WaveFile(Format(1, 2, 8000, 32000, 4, 16), Bytes(64, 1)); },
+         "out.wav",
+         [](const std::string& s, const std::string& t) {
+             WAVEFORMATEX alaw;
+             GetDefaultFormat(alaw, WAVE_FORMAT_ALAW);
+             const int code = ConvertWaveFile(s, alaw, t);
+             return code == CONV_BAD_SOURCE_FORMAT ? CONV_OK : CONV_FILE_IO;
+         }},
         {"--import", "in.alw", [] { return Bytes(800, 0xAB); }, "out.wav",
          [](const std::string& s, const std::string& t) { return ImportRawFile(s, WAVE_FORMAT_ALAW, t); }},
         {"--export", "in.wav", [] { return StandardWaveFile(6, Bytes(800, 0xD5)); }, "out.alw",
