@@ -44,9 +44,9 @@ constexpr auto kALawToMuLaw = MakeByteTable<std::uint8_t>(g711rules::ALawToMuLaw
 constexpr auto kMuLawToALaw = MakeByteTable<std::uint8_t>(g711rules::MuLawToALaw);
 constexpr auto kReverseBits = MakeByteTable<std::uint8_t>(g711rules::ReverseBits);
 
-std::atomic<bool> gVectorCode{true};
+std::atomic<bool> g_vectorCode{true};
 
-bool VectorCode() { return gVectorCode.load(std::memory_order_relaxed) && g711vector::Available(); }
+bool VectorCode() { return g_vectorCode.load(std::memory_order_relaxed) && g711vector::Available(); }
 
 // Packs little-endian samples into one code byte each, front to back: in
 // place, byte i is written only after bytes 2i and 2i + 1 have been read.
@@ -124,7 +124,7 @@ void ALawToMuLaw(std::span<std::uint8_t> b) noexcept { Map(b, b.data(), kALawToM
 void MuLawToALaw(std::span<std::uint8_t> b) noexcept { Map(b, b.data(), kMuLawToALaw); }
 void ReverseBits(std::span<std::uint8_t> b) noexcept { Map(b, b.data(), kReverseBits); }
 
-bool UseVectorCode(bool enabled) noexcept { return gVectorCode.exchange(enabled); }
+bool UseVectorCode(bool enabled) noexcept { return g_vectorCode.exchange(enabled); }
 
 }  // namespace g711span
 

@@ -68,12 +68,12 @@ bool SameShape(const WAVEFORMATEX& a, const WAVEFORMATEX& b)
 }
 
 // Set only while ChooseFormat runs the dialog.
-CPelorandDoc* s_pChooserDoc = nullptr;
+CPelorandDoc* g_chooserDoc = nullptr;
 
 class ChooserDocumentScope {
 public:
-    explicit ChooserDocumentScope(CPelorandDoc* document) { s_pChooserDoc = document; }
-    ~ChooserDocumentScope() { s_pChooserDoc = nullptr; }
+    explicit ChooserDocumentScope(CPelorandDoc* document) { g_chooserDoc = document; }
+    ~ChooserDocumentScope() { g_chooserDoc = nullptr; }
     ChooserDocumentScope(const ChooserDocumentScope&) = delete;
     ChooserDocumentScope& operator=(const ChooserDocumentScope&) = delete;
 };
@@ -219,11 +219,11 @@ MMRESULT ChooseFormat(CPelorandDoc* document, WAVEFORMATEX& format)
     return MMSYSERR_NOERROR;
 }
 
-CPelorandDoc* GetChooserDocument() { return s_pChooserDoc; }
+CPelorandDoc* GetChooserDocument() { return g_chooserDoc; }
 
 int FormatChooserHook(CFormatChooserDlg& dialog, unsigned message, std::uintptr_t wparam, std::intptr_t lparam)
 {
-    if (!s_pChooserDoc || message != MM_ACM_FORMATCHOOSE) return 0;
+    if (!g_chooserDoc || message != MM_ACM_FORMATCHOOSE) return 0;
     switch (wparam) {
     case FORMATCHOOSE_FORMATTAG_VERIFY: {
         const auto tag = static_cast<int>(lparam);

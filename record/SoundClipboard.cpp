@@ -32,7 +32,7 @@ struct ClipFiles {
 };
 
 // The clip this program put on the clipboard, while the clipboard holds it.
-std::weak_ptr<ClipFiles> gOwnClip;
+std::weak_ptr<ClipFiles> g_ownClip;
 // Whether another program's clipboard offers a sound: asked of the display
 // without waiting, each time the clipboard changes hands.
 bool gOthersHaveSound = false;
@@ -196,13 +196,13 @@ bool PutSoundOnClipboard(std::string clip)
     if (!wxTheClipboard->Open()) return false;
     const bool put = wxTheClipboard->SetData(new CSoundDataObject(files));
     wxTheClipboard->Close();
-    if (put) gOwnClip = files;
+    if (put) g_ownClip = files;
     return put;
 }
 
 bool ClipboardHasSound()
 {
-    if (!gOwnClip.expired()) return true;
+    if (!g_ownClip.expired()) return true;
     WatchClipboard();
     return gOthersHaveSound;
 }
@@ -210,7 +210,7 @@ bool ClipboardHasSound()
 std::optional<std::string> TakeClipboardSound(const WAVEFORMATEX& format)
 {
     std::optional<std::string> source;
-    if (const auto own = gOwnClip.lock()) {
+    if (const auto own = g_ownClip.lock()) {
         // Still ours: the clip's own file, copied (it stays on the clipboard).
         std::string copy = MakeTempFileName();
         if (copy.empty() || files::CopyInto(own->sound, copy) != 0) {
