@@ -33,7 +33,7 @@ int MeterPosition(std::uint32_t value, int range)
 
 // The sliders show the thumb alone, as a trackbar does.
 #ifdef __WXGTK3__
-struct SliderStyling : wxSlider {
+struct CSliderStyling : wxSlider {
     using wxSlider::GTKApplyCssStyle;
 };
 #endif
@@ -44,7 +44,7 @@ void HideSliderFill(wxSlider* slider)
     static const wxString styled = "volumeSlider";   // once per slider: each call adds a style
     if (slider->GetName() == styled) return;
     slider->SetName(styled);
-    const auto applyCss = static_cast<void (wxWindowGTK::*)(const char*)>(&SliderStyling::GTKApplyCssStyle);
+    const auto applyCss = static_cast<void (wxWindowGTK::*)(const char*)>(&CSliderStyling::GTKApplyCssStyle);
     (slider->*applyCss)("highlight { background: none; border-color: transparent; box-shadow: none; }");
 #else
     (void)slider;
