@@ -351,6 +351,19 @@ TEST(ProgramLinesTest, NamesWhatFailedInOneLine)
     EXPECT_EQ(run.err, "pelorand: \"cut\\n.wav\": Unsupported source format. (cannot read \"cut\\n.wav\": not a "
                        "RIFF \"WAVE\" file)\n");
 
+    // A file that holds less than its size says, as one that shrinks under
+    // the run does: the kernel's attribute files say 4096 bytes and hold a few.
+    const std::filesystem::path shrinking = "/sys/kernel/uevent_seqnum";
+    std::error_code ec;
+    if (std::filesystem::file_size(shrinking, ec) > 64 && !ec) {
+        std::filesystem::create_symlink(shrinking, folders.files / "shrinking.alw");
+        run = RunProgram({"shrinking.alw", "--import"}, folders.files, folders.scratch);
+        EXPECT_EQ(run.exitCode, 11);
+        EXPECT_EQ(run.err, "pelorand: shrinking.alw: Memory allocation error. (cannot read shrinking.alw: the file "
+                           "ends early)\n");
+        EXPECT_FALSE(std::filesystem::exists(folders.files / "shrinking.wav"));
+    }
+
     test_support::FaultFolder full(test_support::Fault::FullDisk);
     if (!full.Available())
         GTEST_SKIP() << "a full file system needs root";
