@@ -16,5 +16,6 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
         wxWindow* window = CreateTemplateControl(this, control);
         if (control.id == IDC_ABOUT_VERSION) window->SetLabel(kPelorandVersionText);
     }
+    GrowToHoldControls(this);
     CentreOnParent();
 }

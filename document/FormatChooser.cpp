@@ -136,7 +136,11 @@ CFormatChooserDlg::CFormatChooserDlg(wxWindow* parent, const wxString& title, co
     SetSizer(top);
 
     // Wide enough for the longest attribute text whatever is listed first.
-    m_attributeList->SetMinSize(wxSize(FromDIP(220), -1));
+    int longest = 0;
+    for (const TagName& entry : kTagNames)
+        for (const WAVEFORMATEX& format : DescribableFormats(entry.tag))
+            longest = std::max(longest, m_attributeList->GetTextExtent(GetAttributesText(format)).x);
+    m_attributeList->SetMinSize(wxSize(m_attributeList->GetSizeFromTextSize(longest).x, -1));
     if (!SelectFormat(initial)) {
         const auto sameTag = std::find(m_tags.begin(), m_tags.end(), initial.wFormatTag);
         const int tag = sameTag != m_tags.end() ? *sameTag : (m_tags.empty() ? 0 : m_tags.front());

@@ -19,6 +19,7 @@ constexpr const char* kPeakLabel = "Peak:";
 constexpr const char* kHighestLabel = "Highest level without clipping:";
 constexpr const char* kTargetLabel = "Normalize &to:";
 constexpr const char* kTargetUnit = "dBov (or max)";
+constexpr const char* kWidestTarget = "-88.8 max";
 constexpr const char* kNoActiveSpeech = "no active speech";
 constexpr const char* kNormalizeButton = "&Normalize";
 constexpr const char* kCloseButton = "Close";
@@ -50,7 +51,8 @@ CSpeechLevelDlg::CSpeechLevelDlg(wxWindow* parent, const SpeechLevel& level, con
     auto* targetRow = new wxBoxSizer(wxHORIZONTAL);
     m_target = new wxTextCtrl(this, wxID_ANY, target, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                               kSpeechLevelTargetName);
-    m_target->SetMinSize(wxSize(FromDIP(70), -1));
+    // Room for the widest level one types, in the desktop's font.
+    m_target->SetMinSize(wxSize(m_target->GetSizeFromTextSize(m_target->GetTextExtent(kWidestTarget).x).x, -1));
     targetRow->Add(new wxStaticText(this, wxID_ANY, kTargetLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
     targetRow->Add(m_target, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(6));
     targetRow->Add(new wxStaticText(this, wxID_ANY, kTargetUnit), 0, wxALIGN_CENTER_VERTICAL);

@@ -63,7 +63,7 @@ public:
         const wxString caption = wxString::FromUTF8(std::string(LoadStringResource(IDS_APP_TITLE)));
         // This dialog lays its text out line by line as given: long lines
         // are broken here.
-        const wxString wrapped = parent ? LineBreaker().Wrapped(parent, text) : text;
+        const wxString wrapped = parent ? WrapForReading(parent, text) : text;
         wxRichMessageDialog dialog(parent, wrapped, caption, wxYES_NO | wxICON_QUESTION | wxCENTRE);
         SetAccessibleRole(&dialog, AccessibleRole::Dialog);
         dialog.ShowCheckBox(checkLabel, checked);
@@ -113,6 +113,8 @@ IUserPrompts* g_prompts = &g_realPrompts;
 }  // namespace
 
 IUserPrompts& Prompts() { return *g_prompts; }
+
+wxString WrapForReading(wxWindow* window, const wxString& text) { return LineBreaker().Wrapped(window, text); }
 
 void SetPrompts(IUserPrompts* prompts) { g_prompts = prompts ? prompts : &g_realPrompts; }
 

@@ -45,5 +45,9 @@ IUserPrompts& Prompts();
 // Installs `prompts` (not owned); nullptr puts the real dialogs back.
 void SetPrompts(IUserPrompts* prompts);
 
+// `text` with its long lines broken at a width that reads well in
+// `window`'s font (about 60 letters, within two thirds of the screen).
+wxString WrapForReading(wxWindow* window, const wxString& text);
+
 // The application's message box: caption "Pelorand", parent the main window.
 int AppMessageBox(const wxString& text, long style = wxOK | wxICON_EXCLAMATION);

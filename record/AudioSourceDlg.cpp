@@ -46,6 +46,7 @@ CAudioSourceDlg::CAudioSourceDlg(CMixer* mixer, wxWindow* parent)
             window->SetSize(std::max(window->GetSize().x, window->GetBestSize().x), window->GetSize().y);
         }
     }
+    GrowToHoldControls(this);
     CentreOnParent();
 }
 

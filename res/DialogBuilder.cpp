@@ -1,5 +1,6 @@
 #include "res/DialogBuilder.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <wx/bmpbndl.h>
@@ -17,6 +18,31 @@ wxRect DialogUnitsToPixels(wxWindow* window, int x, int y, int cx, int cy)
     const wxPoint origin = window->ConvertDialogToPixels(wxPoint(x, y));
     const wxSize size = window->ConvertDialogToPixels(wxSize(cx, cy));
     return {origin, size};
+}
+
+namespace {
+
+// A layout's height may be less than the desktop's text needs (a large font,
+// a scaled screen): the control grows down.
+wxWindow* AtLeastItsTextsHeight(wxWindow* control)
+{
+    const int height = control->GetBestSize().y;
+    if (control->GetSize().y < height) control->SetSize(wxSize(control->GetSize().x, height));
+    return control;
+}
+
+}  // namespace
+
+void GrowToHoldControls(wxWindow* dialog)
+{
+    const wxSize margin = dialog->ConvertDialogToPixels(wxSize(7, 7));
+    wxSize needed = dialog->GetClientSize();
+    for (const wxWindow* child : dialog->GetChildren()) {
+        const wxRect r = child->GetRect();
+        needed.x = std::max(needed.x, r.GetRight() + 1 + margin.x);
+        needed.y = std::max(needed.y, r.GetBottom() + 1 + margin.y);
+    }
+    if (needed != dialog->GetClientSize()) dialog->SetClientSize(needed);
 }
 
 wxWindow* CreateTemplateControl(wxWindow* parent, const ControlTemplate& control)
@@ -55,11 +81,11 @@ wxWindow* CreateTemplateControl(wxWindow* parent, const ControlTemplate& control
         auto* button = new wxButton(parent, control.id == 1 ? wxID_OK : id, text, r.GetPosition(),
                                     r.GetSize());
         button->SetDefault();
-        return button;
+        return AtLeastItsTextsHeight(button);
     }
     case ControlKind::Button:
-        return new wxButton(parent, control.id == 2 ? wxID_CANCEL : id, text, r.GetPosition(),
-                            r.GetSize());
+        return AtLeastItsTextsHeight(new wxButton(parent, control.id == 2 ? wxID_CANCEL : id, text,
+                                                  r.GetPosition(), r.GetSize()));
     case ControlKind::DropDownList:
         return new wxChoice(parent, id, r.GetPosition(), r.GetSize());
     }

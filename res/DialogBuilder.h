@@ -9,3 +9,6 @@
 wxWindow* CreateTemplateControl(wxWindow* parent, const ControlTemplate& control);
 // Converts a rectangle of dialog units with `window`'s font.
 wxRect DialogUnitsToPixels(wxWindow* window, int x, int y, int cx, int cy);
+// A dialog made from a layout grows to hold every control with the
+// layout's margin, where the desktop's text made some larger.
+void GrowToHoldControls(wxWindow* dialog);

@@ -1,0 +1,124 @@
+#pragma once
+// Every dialog of the program, shown under the desktop's text size of the
+// test program (a large font, or GDK_SCALE=2): nothing is cut. Each control
+// has at least the size its text asks of the toolkit, lies inside its
+// dialog, and the dialog on the screen; long message texts wrap. The
+// pictures are kept under <build>/screenshots.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/display.h>
+#include <wx/richmsgdlg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/AboutDlg.h"
+#include "core/SoundFiles.h"
+#include "document/DialogManners.h"
+#include "document/FormatChooser.h"
+#include "document/MainFrame.h"
+#include "document/SpeechLevelDlg.h"
+#include "document/TelephoneOffer.h"
+#include "document/UserPrompts.h"
+#include "record/AudioSourceDlg.h"
+#include "tests/gui/GuiHarness.h"
+#include "tests/gui/ScreenCapture.h"
+#include "tests/gui/ViewTestAccess.h"
+
+namespace dialog_fit {
+
+inline void ExpectWhole(wxWindow* window, const wxRect& room, const std::string& dialog)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (!child->IsShown() || child->IsTopLevel()) continue;
+        const std::string what = dialog + ": " + wxString(child->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
+                                 child->GetLabel().utf8_string() + "\"";
+        const wxRect rect = child->GetRect();
+        EXPECT_TRUE(wxRect(wxPoint(0, 0), room.GetSize()).Contains(rect))
+            << what << " at " << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height << " in "
+            << room.width << "x" << room.height;
+        const bool hasText = dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxButton*>(child) ||
+                             dynamic_cast<wxChoice*>(child);
+        if (hasText) {
+            const wxSize best = child->GetBestSize();
+            EXPECT_GE(rect.width + 1, best.x) << what << " is cut";
+            EXPECT_GE(rect.height + 1, best.y) << what << " is cut";
+        }
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
+            // An entry's wish is a number of letters, not its value.
+            EXPECT_LE(text->GetSizeFromTextSize(text->GetTextExtent(text->GetValue()).x).x, rect.width)
+                << what << " is cut";
+        }
+        ExpectWhole(child, wxRect(wxPoint(0, 0), child->GetClientSize()), dialog);
+    }
+}
+
+inline void ExpectFits(wxDialog& dialog, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    ApplyDialogManners(dialog);
+    dialog.Show();
+    auto& session = gui::AppSession::Get();
+    session.Pump();
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(screen.Contains(dialog.GetScreenRect()))
+        << dialog.GetSize().x << "x" << dialog.GetSize().y << " on " << screen.width << "x" << screen.height;
+    ExpectWhole(&dialog, wxRect(wxPoint(0, 0), dialog.GetClientSize()), name);
+    if (gui::HaveScreenCapture()) gui::CaptureClient(&dialog, "dialog-" + name + "-" + std::string(kVariant));
+    dialog.Hide();
+}
+
+}  // namespace dialog_fit
+
+TEST(PEL_DIALOG_FIT_SUITE, EveryDialogShowsAllItsTextsAndValues)
+{
+    auto& session = gui::AppSession::Get();
+    ASSERT_TRUE(session.Start());
+    CMainFrame* frame = session.Frame();
+
+    CAboutDlg about(frame);
+    dialog_fit::ExpectFits(about, "about");
+
+    CAudioSourceDlg source(&ViewTestAccess::Mixer(*session.View()), frame);
+    dialog_fit::ExpectFits(source, "audio-source");
+
+    SpeechLevel level;
+    level.hasSpeech = true;
+    level.activeLevel = -26.3;
+    level.activity = 0.871;
+    level.longTermLevel = -28.9;
+    level.peak = -3.2;
+    CSpeechLevelDlg speech(frame, level, "-26");
+    dialog_fit::ExpectFits(speech, "speech-level");
+
+    WAVEFORMATEX pcm;
+    GetDefaultFormat(pcm, WAVE_FORMAT_PCM);
+    CFormatChooserDlg chooser(frame, "Choose Audio Format", pcm, nullptr);
+    dialog_fit::ExpectFits(chooser, "format-chooser");
+
+    // The telephone offer's question, long as it gets, wraps within the screen.
+    const wxString question =
+        wxString::Format(kAskTelephoneCopy, "a rather long name of a studio recording of a prompt.flac",
+                         "FLAC, 48000 Hz, 24 bit, stereo") +
+        "\n\nThe copy is lowered by 4.2 dB so that its loudest sample does not clip.";
+    const wxString wrapped = WrapForReading(frame, question);
+    EXPECT_NE(wrapped.Find('\n'), wxNOT_FOUND);
+    wxRichMessageDialog offer(frame, wrapped, "Pelorand", wxYES_NO | wxICON_QUESTION);
+    offer.ShowCheckBox("Limit to the telephone band");
+    // It builds its window as it starts to run: looked at from inside.
+    offer.CallAfter([&] {
+        session.Pump();
+        const wxRect screen = wxDisplay(0u).GetClientArea();
+        EXPECT_LE(offer.GetSize().x, screen.width);
+        for (const wxString& line : wxSplit(wrapped, '\n'))
+            EXPECT_LE(frame->GetTextExtent(line).x, screen.width * 2 / 3) << line;
+        if (gui::HaveScreenCapture()) gui::CaptureClient(&offer, "dialog-telephone-offer-" + std::string(kVariant));
+        offer.EndModal(wxID_NO);
+    });
+    EXPECT_EQ(offer.ShowModal(), wxID_NO);
+}
