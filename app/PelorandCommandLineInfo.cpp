@@ -126,6 +126,9 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
     const std::string p = LowerCase(Trim(param));
     const std::string key = p.substr(0, 4);
     const std::string name = SwitchName(p);
+    // As the older switches, the newer ones count by their first four
+    // letters ("level-" tells the level range from --level).
+    const std::string head = name.substr(0, 4);
     // Values that name files keep the case they were typed in.
     const std::string value = GetSwitchValue(param);
     const auto fail = [&](const char* why) { m_errors.push_back("--" + name + ": " + why); };
@@ -136,23 +139,23 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
     };
     if (known) {
         return;
-    } else if (name == "out") {
+    } else if (name.starts_with("out")) {
         m_outFolder = value;
         if (value.empty())
             fail(kNoValue);
-    } else if (name == "files-from") {
+    } else if (head == "file") {
         m_filesFrom = value;
         if (value.empty())
             fail(kNoValue);
-    } else if (name == "jobs") {
+    } else if (head == "jobs") {
         const auto jobs = ParseNumber(value, {});
         if (!jobs || *jobs < 1 || *jobs > 4096 || *jobs != static_cast<int>(*jobs))
             fail(kNoJobs);
         else
             m_jobs = static_cast<int>(*jobs);
-    } else if (name == "update") {
+    } else if (head == "upda") {
         m_update = true;
-    } else if (name == "report") {
+    } else if (head == "repo") {
         m_report = value;
         if (value.empty())
             fail(kNoValue);
@@ -161,14 +164,14 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
         m_law = law == "alaw" ? 6 : law == "ulaw" ? 7 : 0;
         if (m_law == 0)
             fail(kUnknownLaw);
-    } else if (name == "check") {
+    } else if (head == "chec") {
         m_check = true;
-    } else if (name == "expect") {
+    } else if (head == "expe") {
         const std::string coding = LowerCase(value);
         m_expectTag = coding == "alaw" ? 6 : coding == "ulaw" ? 7 : coding == "pcm" ? 1 : 0;
         if (m_expectTag == 0)
             fail(kUnknownFormatValue);
-    } else if (name == "level-range") {
+    } else if (name.starts_with("level-")) {
         const auto colon = value.find(':');
         m_levelLow = colon == std::string::npos ? std::nullopt : ParseNumber(value.substr(0, colon), {"dbov", "db"});
         m_levelHigh = colon == std::string::npos ? std::nullopt : ParseNumber(value.substr(colon + 1), {"dbov", "db"});
@@ -177,11 +180,11 @@ void CPelorandCommandLineInfo::ParseParam(const std::string& param, bool isSwitc
             m_levelHigh.reset();
             fail(kNotARange);
         }
-    } else if (name == "peak-max") {
+    } else if (head == "peak") {
         number(m_peakMax, {"dbov", "db"});
-    } else if (name == "silence-max") {
+    } else if (head == "sile") {
         number(m_silenceMax, {"ms"});
-    } else if (name == "length-max") {
+    } else if (head == "leng") {
         number(m_lengthMax, {"s"});
     } else if (key == "impo") {
         m_bImport = true;

@@ -186,6 +186,10 @@ TEST(CommandLineTest, ReadsTheSwitchesOfRunsOverManyFiles)
           "--length-max=4.5s"},
          "check expect6 range[-30:-20] peak[-1] silence[300] length[4.5]", {}},
         {{"--level-range=-30dBov:-20 dBov", "--level"}, "level range[-30:-20]", {}},
+        // Four letters count here too; "level-" is no --level.
+        {{"--outp=o", "-FILE:l", "/jobs:2", "--upda", "--repo=r.jsonl", "--chec", "--expe=ulaw", "--level-r=-9:-1",
+          "--peak=-3", "--sile=5", "--leng=9"},
+         "out[o] list[l] jobs2 update report[r.jsonl] check expect7 range[-9:-1] peak[-3] silence[5] length[9]", {}},
         {{"--files-from=-", "--import"}, "list[-]", {}},
         {{"--out"}, "", {"--out: no value given"}},
         {{"--jobs=0", "--jobs=2.5", "--jobs=many"}, "",
