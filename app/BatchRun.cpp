@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -197,8 +198,18 @@ public:
             names.resize(1);
         }
         std::vector<std::jthread> workers;
-        for (int i = 0; i < m_jobs; ++i)
-            workers.emplace_back([this] { WorkerLoop(); });
+        for (int i = 0; i < m_jobs; ++i) {
+            try {
+                workers.emplace_back([this] { WorkerLoop(); });
+            } catch (const std::system_error&) {
+                break;   // no more threads to be had: fewer workers
+            }
+        }
+        if (workers.empty()) {
+            std::fprintf(m_err, "%s: %s (cannot start a thread)\n", m_program.c_str(),
+                         GetConvertErrorText(CONV_NO_MEMORY));
+            return CONV_NO_MEMORY;
+        }
 
         SourceWalk walk(WantedInFolders(m_info), m_info.m_outFolder);
         bool listRead = walk.Walk(names, m_info.m_filesFrom, in, [&](SourceItem&& item) {
