@@ -105,7 +105,7 @@ bool CPelorandApp::InitInstance()
     if (m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated) return false;
 
     OpenProfileStore();
-    m_recentFiles = LoadRecentFiles(RECENT_FILE_COUNT);
+    m_recentFiles = LoadRecentFiles(kRecentFileCount);
 
     m_docManager = new CPelorandDocManager(*this);
     m_template = new CPelorandDocTemplate(m_docManager, FromUtf8(GetDocString(DocStringField::FilterName)),
@@ -275,7 +275,7 @@ void CPelorandApp::AddToRecentFileList(const wxString& path)
     const int existing = m_recentFiles.Index(path);
     if (existing != wxNOT_FOUND) m_recentFiles.RemoveAt(existing);
     m_recentFiles.Insert(path, 0);
-    while (m_recentFiles.size() > static_cast<size_t>(RECENT_FILE_COUNT)) m_recentFiles.RemoveAt(RECENT_FILE_COUNT);
+    while (m_recentFiles.size() > static_cast<size_t>(kRecentFileCount)) m_recentFiles.RemoveAt(kRecentFileCount);
     SaveRecentFiles(m_recentFiles);
     if (m_mainFrame) m_mainFrame->SetRecentFiles(m_recentFiles);
 }

@@ -246,7 +246,7 @@ std::array<std::uint8_t, kHeaderSize> MakeHeaderFor(const WAVEFORMATEX& format, 
     PutLe32(h.data() + 4, static_cast<std::uint32_t>(kHeaderSize - 8 + n + pad));
     std::memcpy(h.data() + 8, "WAVE", 4);
     std::memcpy(h.data() + 12, "fmt ", 4);
-    PutLe32(h.data() + 16, WAVEFORMATEX_SIZE);
+    PutLe32(h.data() + 16, kWaveFormatExSize);
     StoreFormat(h.data() + 20, format);
     std::memcpy(h.data() + 38, "fact", 4);
     PutLe32(h.data() + 42, 4);
@@ -362,8 +362,8 @@ int ReadWaveFormat(const std::string& path, WAVEFORMATEX* out, FileFailure* why)
     }
 
     // The fields beyond a short chunk stay 0.
-    std::uint8_t record[WAVEFORMATEX_SIZE] = {};
-    const std::size_t length = std::min<std::size_t>(chunk->size, WAVEFORMATEX_SIZE);
+    std::uint8_t record[kWaveFormatExSize] = {};
+    const std::size_t length = std::min<std::size_t>(chunk->size, kWaveFormatExSize);
     if (!ReadAt(fd.get(), record, length, chunk->offset)) {
         NoteReadFailure(why, path, errno);
         return 0;

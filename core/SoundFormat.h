@@ -21,4 +21,4 @@ struct WAVEFORMATEX {
     friend bool operator==(const WAVEFORMATEX&, const WAVEFORMATEX&) = default;
 };
 
-inline constexpr std::size_t WAVEFORMATEX_SIZE = 18;
+inline constexpr std::size_t kWaveFormatExSize = 18;

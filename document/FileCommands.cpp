@@ -58,9 +58,9 @@ void CPelorandDoc::OnFileImport(wxCommandEvent&)
 
     CSoundFileDialog dialog(true, kImportDefaultExt, wxString(), kImportFlags, kImportFilter);
     dialog.m_strTitle = kImportTitle;
-    dialog.LoadSettings(PROFILE_IMPORT_FILE);
+    dialog.LoadSettings(kProfileImportFile);
     if (dialog.DoModal() != wxID_OK) return;
-    dialog.SaveSettings(PROFILE_IMPORT_FILE);
+    dialog.SaveSettings(kProfileImportFile);
     ImportFile(ToUtf8(dialog.GetPathName()));
 }
 
@@ -99,9 +99,9 @@ void CPelorandDoc::OnFileExport(wxCommandEvent&)
     CSoundFileDialog dialog(false, wxString(GetFormatExtension(tag)), proposed, kExportFlags,
                             tag == WAVE_FORMAT_ALAW ? kExportALawFilter : kExportMuLawFilter);
     dialog.m_strTitle = kExportTitle;
-    dialog.LoadSettings(PROFILE_EXPORT_FILE);
+    dialog.LoadSettings(kProfileExportFile);
     if (dialog.DoModal() != wxID_OK) return;
-    dialog.SaveSettings(PROFILE_EXPORT_FILE);
+    dialog.SaveSettings(kProfileExportFile);
 
     // Not reported either way; the document does not change.
     ExportRawFile(source, ToUtf8(dialog.GetPathName()));

@@ -31,8 +31,8 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
     EVT_MENU(ID_APP_EXIT, CMainFrame::OnAppExit)
     EVT_MENU(ID_VIEW_TOOLBAR, CMainFrame::OnViewToolbar)
     EVT_MENU(ID_VIEW_STATUS_BAR, CMainFrame::OnViewStatusBar)
-    EVT_MENU_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + RECENT_FILE_COUNT - 1, CMainFrame::OnRecentFile)
-    EVT_UPDATE_UI_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + RECENT_FILE_COUNT - 1, CMainFrame::OnUpdateRecentFile)
+    EVT_MENU_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + kRecentFileCount - 1, CMainFrame::OnRecentFile)
+    EVT_UPDATE_UI_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + kRecentFileCount - 1, CMainFrame::OnUpdateRecentFile)
     EVT_UPDATE_UI(ID_VIEW_TOOLBAR, CMainFrame::OnUpdateViewToolbar)
     EVT_UPDATE_UI(ID_VIEW_STATUS_BAR, CMainFrame::OnUpdateViewStatusBar)
     EVT_UPDATE_UI(ID_EDIT_UNDO, CMainFrame::OnUpdateNoHandler)
@@ -302,7 +302,7 @@ bool CMainFrame::CreateBars()
 {
     m_wndToolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, AFX_IDW_TOOLBAR);
     if (!m_wndToolBar) return false;
-    const wxSize buttonSize(TOOLBAR_BUTTON_WIDTH, TOOLBAR_BUTTON_WIDTH);
+    const wxSize buttonSize(kToolbarButtonWidth, kToolbarButtonWidth);
     m_wndToolBar->SetToolBitmapSize(buttonSize);
     for (const ToolbarButton& button : MainToolbarButtons()) {
         if (button.id == 0) {
@@ -612,7 +612,7 @@ void CMainFrame::SetRecentFiles(const wxArrayString& files)
     wxMenuBar* bar = GetMenuBar();
     wxMenu* fileMenu = bar ? bar->GetMenu(0) : nullptr;
     if (!fileMenu) return;
-    for (int i = 0; i < RECENT_FILE_COUNT; ++i)
+    for (int i = 0; i < kRecentFileCount; ++i)
         if (fileMenu->FindItem(ID_FILE_MRU_FILE1 + i)) fileMenu->Destroy(ID_FILE_MRU_FILE1 + i);
     if (m_recentSeparator) {
         fileMenu->Destroy(m_recentSeparator);
@@ -624,7 +624,7 @@ void CMainFrame::SetRecentFiles(const wxArrayString& files)
     size_t position = 0;
     fileMenu->FindChildItem(ID_APP_EXIT, &position);
     const wxString prompt = FromUtf8(CommandPrompt(ID_FILE_MRU_FILE1));
-    for (size_t i = 0; i < files.size() && i < RECENT_FILE_COUNT; ++i) {
+    for (size_t i = 0; i < files.size() && i < kRecentFileCount; ++i) {
         wxString label = files[i];
         label.Replace("&", "&&");
         fileMenu->Insert(position++, ID_FILE_MRU_FILE1 + static_cast<int>(i),

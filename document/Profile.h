@@ -7,13 +7,13 @@
 #include <wx/string.h>
 
 // Value names of section "Settings".
-inline constexpr const char* PROFILE_FILE = "File";
-inline constexpr const char* PROFILE_IMPORT_FILE = "ImportFile";
-inline constexpr const char* PROFILE_EXPORT_FILE = "ExportFile";
-inline constexpr const char* PROFILE_SRC_LINE = "SrcLine";
-inline constexpr const char* PROFILE_AUTO_REWIND = "AutoRwnd";
-inline constexpr const char* PROFILE_SPEECH_LEVEL = "SpeechLevel";   // the level Speech Level normalizes to
-inline constexpr const char* PROFILE_TRIM_MARGIN = "TrimMargin";     // ms Trim Silence keeps around the speech
+inline constexpr const char* kProfileFile = "File";
+inline constexpr const char* kProfileImportFile = "ImportFile";
+inline constexpr const char* kProfileExportFile = "ExportFile";
+inline constexpr const char* kProfileSrcLine = "SrcLine";
+inline constexpr const char* kProfileAutoRewind = "AutoRwnd";
+inline constexpr const char* kProfileSpeechLevel = "SpeechLevel";   // the level Speech Level normalizes to
+inline constexpr const char* kProfileTrimMargin = "TrimMargin";     // ms Trim Silence keeps around the speech
 
 // Opens the store of vendor "Orvessa", application "Pelorand" and makes it
 // the process's configuration. Returns the file's path.

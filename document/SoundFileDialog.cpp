@@ -63,7 +63,7 @@ int CSoundFileDialog::DoModal()
 {
     if (!m_strTitle.empty()) m_dialog.title = m_strTitle;
     if (m_strFolder.empty())
-        LoadSettings(PROFILE_FILE);
+        LoadSettings(kProfileFile);
     else
         m_bFolderPreset = true;
     // The remembered filter is selected whichever entry it came from.
@@ -84,7 +84,7 @@ int CSoundFileDialog::DoModal()
     }
     m_strFolder = FolderOfChoice(m_dialog.path);
     m_nFilterIndex = GetSelectedFilterIndex();
-    if (!m_bFolderPreset) SaveSettings(PROFILE_FILE);
+    if (!m_bFolderPreset) SaveSettings(kProfileFile);
     return wxID_OK;
 }
 

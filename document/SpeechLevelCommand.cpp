@@ -38,7 +38,7 @@ void CPelorandDoc::OnSoundSpeechLevel(wxCommandEvent&)
     }
 
     wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    CSpeechLevelDlg dialog(owner, level, GetProfileString(PROFILE_SPEECH_LEVEL, kDefaultSpeechLevel));
+    CSpeechLevelDlg dialog(owner, level, GetProfileString(kProfileSpeechLevel, kDefaultSpeechLevel));
     if (Prompts().RunModal(dialog) != wxID_OK || !level.hasSpeech) return;
 
     const wxString typed = dialog.GetTargetText().Strip(wxString::both);
@@ -47,7 +47,7 @@ void CPelorandDoc::OnSoundSpeechLevel(wxCommandEvent&)
         AppMessageBox(GetLevelErrorText(LEVEL_BAD_LEVEL), wxOK | wxICON_EXCLAMATION);
         return;
     }
-    WriteProfileString(PROFILE_SPEECH_LEVEL, typed);
+    WriteProfileString(kProfileSpeechLevel, typed);
 
     // Never in place: the document's own file stays as it is until Save,
     // and the working copy goes to Undo as it is.

@@ -31,6 +31,6 @@ void CAudioSourceCommand::OnSettingsAudioSource(wxCommandEvent&)
     dialog.m_nSelectedLine = m_view.GetSourceLine();
     if (Prompts().RunModal(dialog) != wxID_OK) return;
 
-    WriteProfileInt(PROFILE_SRC_LINE, static_cast<int>(dialog.m_nSelectedLine));
+    WriteProfileInt(kProfileSrcLine, static_cast<int>(dialog.m_nSelectedLine));
     m_view.UseChosenSource(dialog.m_nSelectedLine, dialog.m_strSourceName);
 }

@@ -72,7 +72,7 @@ bool CAudioSourceDlg::OnInitDialog()
     if (m_nItems > 0) m_mixer.GetListText(m_control.dwControlID, items.data(), m_nItems);
     int selection = -1;
     for (std::uint32_t i = 0; i < m_nItems; ++i) {
-        if (m_nSelectedLine != NO_LINE && items[i].dwParam1 == m_nSelectedLine) selection = static_cast<int>(i);
+        if (m_nSelectedLine != kNoLine && items[i].dwParam1 == m_nSelectedLine) selection = static_cast<int>(i);
         const int entry = m_combo->Append(wxString::FromUTF8(items[i].szName));
         if (entry != wxNOT_FOUND) m_combo->SetClientData(static_cast<unsigned>(entry), LineData(items[i].dwParam1));
     }

@@ -26,13 +26,13 @@ public:
     // ends the dialog with wxID_OK.
     void OnOK(wxCommandEvent& event);
 
-    static constexpr std::uint32_t NO_LINE = 0xFFFFFFFF;
+    static constexpr std::uint32_t kNoLine = 0xFFFFFFFF;
 
     wxChoice* m_combo = nullptr;          // IDC_SOURCE_LIST
     CMixer m_mixer;
     int m_nDestination = -1;              // recording destination's index; -1: index 0
     wxString m_strSourceName;             // after OK: the chosen entry's text
-    std::uint32_t m_nSelectedLine = NO_LINE;      // in: the line to preselect; after OK: the chosen line
+    std::uint32_t m_nSelectedLine = kNoLine;      // in: the line to preselect; after OK: the chosen line
     std::uint32_t m_nItems = 0;
     MIXERCONTROLA m_control{};            // the destination's input selector
 

@@ -56,7 +56,7 @@ bool CDeleteCommands::AtRest()
     if (!doc || doc->IsRecording()) return false;
     if (m_view.GetOpenDevice() == 0) return true;
     const std::string snd = SoundDevice::Player().ModeText();
-    return snd == MCI_MODE_PAUSED || snd == MCI_MODE_STOPPED;
+    return snd == kMciModePaused || snd == kMciModeStopped;
 }
 
 void CDeleteCommands::OnUpdateSoundDelete(wxUpdateUIEvent& event) { event.Enable(AtRest()); }

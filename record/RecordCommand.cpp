@@ -70,7 +70,7 @@ void CRecordCommand::OnUpdateSoundRecord(wxUpdateUIEvent& event)
             enabled = true;
         } else {
             const std::string snd = SoundDevice::Player().ModeText();
-            enabled = snd == MCI_MODE_PAUSED || snd == MCI_MODE_STOPPED;
+            enabled = snd == kMciModePaused || snd == kMciModeStopped;
         }
     }
     event.Enable(enabled);

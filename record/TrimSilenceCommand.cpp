@@ -50,10 +50,10 @@ void CTrimSilenceCommand::OnSoundTrimSilence(wxCommandEvent&)
 {
     if (!CanTrim()) return;
     CPelorandDoc* doc = m_view.GetDocument();
-    CTrimSilenceDlg dialog(m_view.GetMainFrame(), GetProfileInt(PROFILE_TRIM_MARGIN, static_cast<int>(kDefaultTrimMarginMs)));
+    CTrimSilenceDlg dialog(m_view.GetMainFrame(), GetProfileInt(kProfileTrimMargin, static_cast<int>(kDefaultTrimMarginMs)));
     if (Prompts().RunModal(dialog) != wxID_OK) return;
     const int margin = std::clamp(dialog.GetMarginMs(), 0, kMaxTrimMarginMs);
-    WriteProfileInt(PROFILE_TRIM_MARGIN, margin);
+    WriteProfileInt(kProfileTrimMargin, margin);
 
     SilenceTrim trim;
     if (const int code = FindWaveFileSilence(doc->GetWorkPath(), margin, trim); code != CONV_OK) {

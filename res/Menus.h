@@ -25,5 +25,5 @@ struct ToolbarButton {
 };
 std::span<const ToolbarButton> MainToolbarButtons();
 // Buttons are drawn at this size.
-inline constexpr int TOOLBAR_BUTTON_WIDTH = 16;
-inline constexpr int TOOLBAR_BUTTON_HEIGHT = 15;
+inline constexpr int kToolbarButtonWidth = 16;
+inline constexpr int kToolbarButtonHeight = 15;

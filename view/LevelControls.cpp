@@ -117,7 +117,7 @@ void CPelorandView::SetupLevelControls()
     // Without a stored choice the recording line is the server's default
     // input, followed when the desktop's settings change it; a stored choice
     // is Pelorand's own, made again on this mixer.
-    if (m_nSrcLine == NO_MIXER_ID || m_followDefaultInput) {
+    if (m_nSrcLine == kNoMixerId || m_followDefaultInput) {
         m_followDefaultInput = true;
         m_nSrcLine = DefaultInputLine();   // not stored: only a choice is
     } else {
@@ -125,7 +125,7 @@ void CPelorandView::SetupLevelControls()
     }
 
     MIXERCONTROLA control{};
-    if (m_nSrcLine != NO_MIXER_ID &&
+    if (m_nSrcLine != kNoMixerId &&
         m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_VOLUME, &control)) {
         SetupInVolume(control);
     } else {
@@ -146,7 +146,7 @@ void CPelorandView::SetupLevelControls()
         m_sliderOutVolume->Disable();
     }
 
-    if (m_nSrcLine != NO_MIXER_ID &&
+    if (m_nSrcLine != kNoMixerId &&
         m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_PEAKMETER, &control)) {
         m_nInPeakCtrl = control.dwControlID;
         m_nInPeakMax = control.Bounds.lMaximum;
@@ -179,7 +179,7 @@ void CPelorandView::SetupInVolume(const MIXERCONTROLA& control)
 
     MIXERLINEA line{};
     line.cbStruct = sizeof line;
-    if (m_nSrcLine != NO_MIXER_ID && m_mixer.GetLineInfoByID(m_nSrcLine, &line))
+    if (m_nSrcLine != kNoMixerId && m_mixer.GetLineInfoByID(m_nSrcLine, &line))
         m_staticInName->SetLabelText(MixerText(line.szName));
     else
         m_staticInName->SetLabelText(MixerText(control.szShortName));
@@ -210,7 +210,7 @@ std::uint32_t CPelorandView::DefaultInputLine()
     if (m_mixer.GetDestinationLine(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, &recording) &&
         m_mixer.GetSourceLine(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, &microphone, recording.dwDestination))
         return microphone.dwLineID;
-    return NO_MIXER_ID;
+    return kNoMixerId;
 }
 
 // Record from the stored line: select its item in the input selector (a
@@ -233,7 +233,7 @@ void CPelorandView::SelectStoredInput()
 void CPelorandView::FollowDefaultInput()
 {
     const std::uint32_t line = DefaultInputLine();
-    if (line == NO_MIXER_ID || line == m_nSrcLine) return;
+    if (line == kNoMixerId || line == m_nSrcLine) return;
     m_nSrcLine = line;
     MIXERCONTROLA control{};
     if (m_mixer.GetLineControl(m_nSrcLine, MIXERCONTROL_CONTROLTYPE_VOLUME, &control)) {
@@ -274,10 +274,10 @@ void CPelorandView::UseChosenSource(std::uint32_t line, const wxString& name)
 // A volume slider moved: the mixer layer throttles the writes of a drag.
 void CPelorandView::OnVScroll(wxScrollEvent& event)
 {
-    if (event.GetId() == IDC_SLIDER_IN_VOLUME && m_sliderInVolume && m_nInVolumeCtrl != NO_MIXER_ID)
+    if (event.GetId() == IDC_SLIDER_IN_VOLUME && m_sliderInVolume && m_nInVolumeCtrl != kNoMixerId)
         m_mixer.SetControlValue(m_nInVolumeCtrl,
                                 VolumeSliderValue(m_nInVolumeMin, m_nInVolumeMax, m_sliderInVolume->GetValue()));
-    else if (event.GetId() == IDC_SLIDER_OUT_VOLUME && m_sliderOutVolume && m_nOutVolumeCtrl != NO_MIXER_ID)
+    else if (event.GetId() == IDC_SLIDER_OUT_VOLUME && m_sliderOutVolume && m_nOutVolumeCtrl != kNoMixerId)
         m_mixer.SetControlValue(m_nOutVolumeCtrl,
                                 VolumeSliderValue(m_nOutVolumeMin, m_nOutVolumeMax, m_sliderOutVolume->GetValue()));
     event.Skip();
@@ -318,9 +318,9 @@ void CPelorandView::UpdatePeakMeters()
 {
     if (!m_mixer.IsOpen()) return;
     std::uint32_t value = 0;
-    if (m_progressInPeak && m_nInPeakCtrl != NO_MIXER_ID && m_mixer.GetControlValue(m_nInPeakCtrl, &value))
+    if (m_progressInPeak && m_nInPeakCtrl != kNoMixerId && m_mixer.GetControlValue(m_nInPeakCtrl, &value))
         ShowPeak(m_progressInPeak, MeterPosition(value, m_progressInPeak->GetRange()));
-    if (m_progressOutPeak && m_nOutPeakCtrl != NO_MIXER_ID && m_mixer.GetControlValue(m_nOutPeakCtrl, &value))
+    if (m_progressOutPeak && m_nOutPeakCtrl != kNoMixerId && m_mixer.GetControlValue(m_nOutPeakCtrl, &value))
         ShowPeak(m_progressOutPeak, MeterPosition(value, m_progressOutPeak->GetRange()));
 }
 

@@ -56,8 +56,8 @@ wxBEGIN_EVENT_TABLE(CPelorandView, wxView)
     EVT_UPDATE_UI(ID_VIEW_ZOOM_IN, CPelorandView::OnUpdateViewZoom)
     EVT_UPDATE_UI(ID_VIEW_ZOOM_OUT, CPelorandView::OnUpdateViewZoom)
     EVT_UPDATE_UI(ID_VIEW_ZOOM_FIT, CPelorandView::OnUpdateViewZoom)
-    EVT_TIMER(PLAY_TIMER_ID, CPelorandView::OnTimer)
-    EVT_TIMER(METER_TIMER_ID, CPelorandView::OnTimer)
+    EVT_TIMER(kPlayTimerId, CPelorandView::OnTimer)
+    EVT_TIMER(kMeterTimerId, CPelorandView::OnTimer)
     EVT_COMMAND_SCROLL(IDC_SLIDER_POSITION, CPelorandView::OnHScroll)
     EVT_COMMAND_SCROLL(IDC_SLIDER_IN_VOLUME, CPelorandView::OnVScroll)
     EVT_COMMAND_SCROLL(IDC_SLIDER_OUT_VOLUME, CPelorandView::OnVScroll)
@@ -106,15 +106,15 @@ Control* FindControl(wxWindow* form, int id)
 
 }  // namespace
 
-CPelorandView::CPelorandView() : m_playTimer(this, PLAY_TIMER_ID), m_meterTimer(this, METER_TIMER_ID)
+CPelorandView::CPelorandView() : m_playTimer(this, kPlayTimerId), m_meterTimer(this, kMeterTimerId)
 {
     m_bCanPlay = ProbeCanPlay();
     if (m_bCanPlay) {
         m_bCanSave = SoundDevice::WaveaudioCan("save");
         m_bCanRecord = SoundDevice::WaveaudioCan("record");
     }
-    m_nSrcLine = static_cast<std::uint32_t>(GetProfileInt(PROFILE_SRC_LINE, -1));
-    m_bAutoRewind = GetProfileInt(PROFILE_AUTO_REWIND, 0) != 0;
+    m_nSrcLine = static_cast<std::uint32_t>(GetProfileInt(kProfileSrcLine, -1));
+    m_bAutoRewind = GetProfileInt(kProfileAutoRewind, 0) != 0;
 }
 
 CPelorandView::~CPelorandView()
@@ -397,9 +397,9 @@ void CPelorandView::PumpMessages()
 void CPelorandView::StartPlayTimer()
 {
     if (m_nMeterTimer != 0) UpdatePeakMeters();
-    m_playTimer.Start(TIMER_PERIOD_MS);
-    m_nPlayTimer = PLAY_TIMER_ID;
-    if (m_nMeterTimer != 0) m_meterTimer.Start(TIMER_PERIOD_MS);
+    m_playTimer.Start(kTimerPeriodMs);
+    m_nPlayTimer = kPlayTimerId;
+    if (m_nMeterTimer != 0) m_meterTimer.Start(kTimerPeriodMs);
 }
 
 void CPelorandView::KillPlayTimer()
@@ -412,9 +412,9 @@ void CPelorandView::KillPlayTimer()
 
 void CPelorandView::StartMeterTimer()
 {
-    if (m_nPlayTimer != 0) m_playTimer.Start(TIMER_PERIOD_MS);
-    m_meterTimer.Start(TIMER_PERIOD_MS);
-    m_nMeterTimer = METER_TIMER_ID;
+    if (m_nPlayTimer != 0) m_playTimer.Start(kTimerPeriodMs);
+    m_meterTimer.Start(kTimerPeriodMs);
+    m_nMeterTimer = kMeterTimerId;
 }
 
 void CPelorandView::KillMeterTimer()

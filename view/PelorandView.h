@@ -36,11 +36,11 @@ class CMainFrame;
 class CPelorandDoc;
 
 // Timer 1 polls the position while playing or recording; timer 2 the meters.
-inline constexpr int PLAY_TIMER_ID = 1;
-inline constexpr int METER_TIMER_ID = 2;
-inline constexpr int TIMER_PERIOD_MS = 200;
+inline constexpr int kPlayTimerId = 1;
+inline constexpr int kMeterTimerId = 2;
+inline constexpr int kTimerPeriodMs = 200;
 // A mixer line or control id that names none.
-inline constexpr std::uint32_t NO_MIXER_ID = 0xFFFFFFFF;
+inline constexpr std::uint32_t kNoMixerId = 0xFFFFFFFF;
 
 class CPelorandView : public wxView,
                       public IMciNotifyReceiver,
@@ -133,7 +133,7 @@ public:
     void SetRecordingMeters(bool recording);
     // The mixer the level controls work on; the Audio Source dialog borrows it.
     CMixer& GetMixer() { return m_mixer; }
-    // The recording source's line; NO_MIXER_ID when there is none.
+    // The recording source's line; kNoMixerId when there is none.
     std::uint32_t GetSourceLine() const { return m_nSrcLine; }
     // The user chose `line` (named `name`) to record from: the recording
     // column is bound to it and no longer follows the default input.
@@ -227,22 +227,22 @@ private:
     CWaveformView* m_waveform = nullptr;        // IDC_WAVEFORM, in the free area above it
 
     CMixer m_mixer;
-    std::uint32_t m_nPlayTimer = 0;     // PLAY_TIMER_ID while timer 1 runs
-    std::uint32_t m_nMeterTimer = 0;    // METER_TIMER_ID while timer 2 runs
+    std::uint32_t m_nPlayTimer = 0;     // kPlayTimerId while timer 1 runs
+    std::uint32_t m_nMeterTimer = 0;    // kMeterTimerId while timer 2 runs
     bool m_bCanPlay = false;
     bool m_bCanSave = false;
     bool m_bCanRecord = false;
     std::uint32_t m_nLength = 0;        // milliseconds; 0: no playable sound
     std::uint32_t m_nDeviceID = 0;      // "snd" or "sndtemp" while open
     bool m_bAutoRewind = false;
-    std::uint32_t m_nSrcLine = NO_MIXER_ID;     // recording source line
-    std::uint32_t m_nInVolumeCtrl = NO_MIXER_ID;
+    std::uint32_t m_nSrcLine = kNoMixerId;     // recording source line
+    std::uint32_t m_nInVolumeCtrl = kNoMixerId;
     std::int32_t m_nInVolumeMin = 0, m_nInVolumeMax = 0;
-    std::uint32_t m_nInPeakCtrl = NO_MIXER_ID;
+    std::uint32_t m_nInPeakCtrl = kNoMixerId;
     std::int32_t m_nInPeakMax = 0;
-    std::uint32_t m_nOutVolumeCtrl = NO_MIXER_ID;
+    std::uint32_t m_nOutVolumeCtrl = kNoMixerId;
     std::int32_t m_nOutVolumeMin = 0, m_nOutVolumeMax = 0;
-    std::uint32_t m_nOutPeakCtrl = NO_MIXER_ID;
+    std::uint32_t m_nOutPeakCtrl = kNoMixerId;
     std::int32_t m_nOutPeakMax = 0;
 
     bool m_frameActive = false;

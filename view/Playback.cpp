@@ -121,7 +121,7 @@ void CPelorandView::OnSoundRewind(wxCommandEvent&)
 void CPelorandView::OnSettingsAutoRewind(wxCommandEvent&)
 {
     m_bAutoRewind = !m_bAutoRewind;
-    WriteProfileInt(PROFILE_AUTO_REWIND, m_bAutoRewind ? 1 : 0);
+    WriteProfileInt(kProfileAutoRewind, m_bAutoRewind ? 1 : 0);
 }
 
 // Space: the one key for both, as sound tools have it.
@@ -143,7 +143,7 @@ void CPelorandView::OnUpdateSoundStop(wxUpdateUIEvent& event)
     if (m_bCanPlay && m_nDeviceID != 0) {
         const std::string snd = Snd().ModeText();
         const bool recording = Sndtemp().IsRecording();
-        enabled = snd == MCI_MODE_PLAYING || snd == MCI_MODE_PAUSED || recording;
+        enabled = snd == kMciModePlaying || snd == kMciModePaused || recording;
     }
     event.Enable(enabled);
 }

@@ -57,7 +57,7 @@ std::optional<std::uint32_t> FirstNumber(std::optional<std::uint32_t> first, std
 
 void CPelorandView::OnTimer(wxTimerEvent& event)
 {
-    if (event.GetId() == METER_TIMER_ID) {
+    if (event.GetId() == kMeterTimerId) {
         UpdatePeakMeters();
         return;
     }
@@ -77,7 +77,7 @@ void CPelorandView::OnTimer(wxTimerEvent& event)
     m_inPollTick = true;
     if (CMainFrame* frame = GetMainFrame()) frame->UpdateStatusPanes();
     m_inPollTick = false;
-    if (m_waveform) m_waveform->FollowTick(TIMER_PERIOD_MS);
+    if (m_waveform) m_waveform->FollowTick(kTimerPeriodMs);
 }
 
 // A moving position's panes are written at the poll's ticks; an idle pass
@@ -178,7 +178,7 @@ void CPelorandView::OnUpdateIndicatorMode(wxUpdateUIEvent& event)
     }
     std::string text = Snd().ModeText();
     if (text.empty()) text = Sndtemp().ModeText();
-    if (text.empty() && !WorkPath(*this).empty()) text = MCI_MODE_STOPPED;
+    if (text.empty() && !WorkPath(*this).empty()) text = kMciModeStopped;
     event.SetText(PaneText(text));
 }
 
@@ -196,13 +196,13 @@ void CPelorandView::OnUpdateIndicatorPosition(wxUpdateUIEvent& event)
     if (const auto asked = FirstNumber(snd, sndtemp)) {
         position = *asked;
         const bool moving =
-            sndMode == MCI_MODE_PLAYING || Sndtemp().IsRecording();
+            sndMode == kMciModePlaying || Sndtemp().IsRecording();
         PlaceAtRest(m_sliderPosition, static_cast<int>(position), moving);
         if (PanesWaitForTheTick(moving)) return;
     } else {
         position = static_cast<std::uint32_t>(SliderPosition(m_sliderPosition));
     }
-    if (sndMode == MCI_MODE_PAUSED)
+    if (sndMode == kMciModePaused)
         event.SetText(PaneText(TimeTextWithTenths(position)));
     else
         WriteWholeSecondsPosition(*this, position);

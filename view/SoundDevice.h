@@ -12,10 +12,10 @@
 #include "platform/mci/Mci.h"
 
 // The mode words of "status <alias> mode", compared exactly.
-inline constexpr char MCI_MODE_PLAYING[] = "playing";
-inline constexpr char MCI_MODE_PAUSED[] = "paused";
-inline constexpr char MCI_MODE_STOPPED[] = "stopped";
-inline constexpr char MCI_MODE_RECORDING[] = "recording";
+inline constexpr char kMciModePlaying[] = "playing";
+inline constexpr char kMciModePaused[] = "paused";
+inline constexpr char kMciModeStopped[] = "stopped";
+inline constexpr char kMciModeRecording[] = "recording";
 
 // The reply of "open": the device id, else the error.
 struct MciOpened {
@@ -54,10 +54,10 @@ public:
 
     // The device's mode word; empty when the alias is not open.
     std::string ModeText() const;
-    bool IsPlaying() const { return ModeText() == MCI_MODE_PLAYING; }
-    bool IsPaused() const { return ModeText() == MCI_MODE_PAUSED; }
-    bool IsStopped() const { return ModeText() == MCI_MODE_STOPPED; }
-    bool IsRecording() const { return ModeText() == MCI_MODE_RECORDING; }
+    bool IsPlaying() const { return ModeText() == kMciModePlaying; }
+    bool IsPaused() const { return ModeText() == kMciModePaused; }
+    bool IsStopped() const { return ModeText() == kMciModeStopped; }
+    bool IsRecording() const { return ModeText() == kMciModeRecording; }
     // True when the alias is open (its mode could be asked).
     bool IsOpen() const;
     // The position and the length in the device's time format; none when the

@@ -157,7 +157,7 @@ private:
             Enter(Phase::StartRecording);
             return;
         case Phase::StartRecording:
-            if (Ask("status sndtemp mode") != MCI_MODE_RECORDING) {
+            if (Ask("status sndtemp mode") != kMciModeRecording) {
                 if (TimedOut(20)) Finish();
                 return;
             }
@@ -193,7 +193,7 @@ private:
             Enter(Phase::Paused);
             return;
         case Phase::Paused:
-            if (Ask("status snd mode") != MCI_MODE_PAUSED) {
+            if (Ask("status snd mode") != kMciModePaused) {
                 if (TimedOut(20)) Finish();
                 return;
             }

@@ -28,10 +28,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int RATE = 8000;
-constexpr int PULSE_EVERY_MS = 250;
-constexpr int PULSE_MS = 4;
-constexpr int FIRST_PULSE_MS = 50;
+constexpr int kRate = 8000;
+constexpr int kPulseEveryMs = 250;
+constexpr int kPulseMs = 4;
+constexpr int kFirstPulseMs = 50;
 
 double Seconds(Clock::time_point t)
 {
@@ -40,19 +40,19 @@ double Seconds(Clock::time_point t)
 
 bool WriteSound(const std::string& path, int ms, bool pulses)
 {
-    const std::size_t frames = static_cast<std::size_t>(RATE) * ms / 1000;
+    const std::size_t frames = static_cast<std::size_t>(kRate) * ms / 1000;
     auto block = Block::Allocate(frames * 2);
     if (!block) return false;
     for (std::size_t i = 0; i < frames; ++i) {
-        const std::size_t inPeriod = i % (RATE * PULSE_EVERY_MS / 1000);
+        const std::size_t inPeriod = i % (kRate * kPulseEveryMs / 1000);
         // The first pulse is long, so that the first sound shows even when
         // the very start of a stream does not reach the monitor.
-        const int pulseMs = i < static_cast<std::size_t>(RATE * PULSE_EVERY_MS / 1000) ? FIRST_PULSE_MS : PULSE_MS;
+        const int pulseMs = i < static_cast<std::size_t>(kRate * kPulseEveryMs / 1000) ? kFirstPulseMs : kPulseMs;
         double v = 0;
         if (!pulses)
-            v = 8000 * std::sin(2 * M_PI * 440 * i / RATE);
-        else if (inPeriod < static_cast<std::size_t>(RATE * pulseMs / 1000))
-            v = 16000 * std::sin(2 * M_PI * 1000 * i / RATE);
+            v = 8000 * std::sin(2 * M_PI * 440 * i / kRate);
+        else if (inPeriod < static_cast<std::size_t>(kRate * pulseMs / 1000))
+            v = 16000 * std::sin(2 * M_PI * 1000 * i / kRate);
         const auto s = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
         (*block)[2 * i] = static_cast<std::uint8_t>(s & 0xff);
         (*block)[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
@@ -86,7 +86,7 @@ class MonitorCapture {
 public:
     bool Start()
     {
-        const pa_sample_spec ss{PA_SAMPLE_S16LE, RATE, 1};
+        const pa_sample_spec ss{PA_SAMPLE_S16LE, kRate, 1};
         pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                             static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), 80};
         int error = 0;
@@ -108,7 +108,7 @@ private:
     void Run()
     {
         std::int16_t chunk[40];
-        int quiet = RATE;  // frames since the last loud sample
+        int quiet = kRate;  // frames since the last loud sample
         while (!m_stop) {
             int error = 0;
             if (pa_simple_read(m_pa, chunk, sizeof chunk, &error) < 0) return;
@@ -116,7 +116,7 @@ private:
             const double end = Seconds(Clock::now()) - latency / 1e6;
             for (int i = 0; i < 40; ++i) {
                 if (std::abs(chunk[i]) > 4000) {
-                    if (quiet > RATE / 10) m_onsets.push_back(end - (40 - i) / double(RATE));
+                    if (quiet > kRate / 10) m_onsets.push_back(end - (40 - i) / double(kRate));
                     quiet = 0;
                 } else {
                     ++quiet;
@@ -174,7 +174,7 @@ int Accuracy(const std::string& path)
         const auto before = after - 1;
         const double f = (t - before->first) / (after->first - before->first);
         const double reported = before->second + f * (after->second - before->second);
-        const double error = reported - PULSE_EVERY_MS * std::round(reported / PULSE_EVERY_MS);
+        const double error = reported - kPulseEveryMs * std::round(reported / kPulseEveryMs);
         worst = std::max(worst, std::abs(error));
         sum += error;
         ++n;

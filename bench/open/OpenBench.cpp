@@ -133,7 +133,7 @@ private:
             m_playCpuStart = CpuSeconds();
             return;
         }
-        if (Since(m_playStart) < m_playSeconds && Ask("status snd mode") == MCI_MODE_PLAYING) return;
+        if (Since(m_playStart) < m_playSeconds && Ask("status snd mode") == kMciModePlaying) return;
         m_playWall = Since(m_playStart);
         m_playCpu = CpuSeconds() - m_playCpuStart;
         m_playPeak = StatusMiB("VmHWM:");

@@ -106,7 +106,7 @@ private:
             Post(ID_SOUND_RECORD);
             return;
         case Phase::WaitForRecording:
-            if (Ask("status sndtemp mode") != MCI_MODE_RECORDING) {
+            if (Ask("status sndtemp mode") != kMciModeRecording) {
                 if (Clock::now() - m_begun > std::chrono::seconds(20)) Finish();
                 return;
             }
@@ -133,7 +133,7 @@ private:
             return;
         case Phase::Playing:
             if (std::chrono::duration<double>(Clock::now() - m_start).count() < m_seconds * 0.8 &&
-                Ask("status snd mode") == MCI_MODE_PLAYING)
+                Ask("status snd mode") == kMciModePlaying)
                 return;
             m_playWall = std::chrono::duration<double>(Clock::now() - m_start).count();
             m_playCpu = CpuSeconds() - m_startCpu;
@@ -180,7 +180,7 @@ private:
         const auto start = Clock::now();
         const double cpu = CpuSeconds();
         while (std::chrono::duration<double>(Clock::now() - start).count() < m_seconds &&
-               Ask("status sndtemp mode") == MCI_MODE_RECORDING) {
+               Ask("status sndtemp mode") == kMciModeRecording) {
             view->PumpMessages();
             ++m_spinPasses;
         }

@@ -21,13 +21,13 @@ struct StreamSpec {
 };
 
 // Limits every backend accepts (those of the sound server's protocol).
-inline constexpr std::uint32_t MAX_RATE = 384000;
-inline constexpr std::uint32_t MAX_CHANNELS = 32;
+inline constexpr std::uint32_t kMaxRate = 384000;
+inline constexpr std::uint32_t kMaxChannels = 32;
 
 inline bool IsValidSpec(const StreamSpec& spec)
 {
-    return spec.rate >= 1 && spec.rate <= MAX_RATE && spec.channels >= 1 &&
-           spec.channels <= MAX_CHANNELS;
+    return spec.rate >= 1 && spec.rate <= kMaxRate && spec.channels >= 1 &&
+           spec.channels <= kMaxChannels;
 }
 
 enum class AudioStatus {

@@ -13,19 +13,19 @@ namespace {
 // it (the whole buffer is written at once from memory), and a pause or stop
 // cuts it: with the latency adjusted, the output device itself is given
 // about (latency - 2 requests) / 2, here 20 ms.
-constexpr pa_usec_t PLAYBACK_LATENCY_US = 200 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kPlaybackLatencyUs = 200 * PA_USEC_PER_MSEC;
 // How much the server asks for at a time: a few wakes a second instead of the
 // sixty or more its default (a quarter of the latency, or a quantum on
 // PipeWire) costs, and still far more than enough time to answer.
-constexpr pa_usec_t PLAYBACK_REQUEST_US = 80 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kPlaybackRequestUs = 80 * PA_USEC_PER_MSEC;
 // A capture fragment: how often a real input wakes us, and about how far the
 // recording position may trail what the input heard.
-constexpr pa_usec_t CAPTURE_FRAGMENT_US = 50 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kCaptureFragmentUs = 50 * PA_USEC_PER_MSEC;
 // Captured sound is handed on in pieces of at least this length: an input
 // fed by another stream may deliver a few milliseconds at a time.
-constexpr pa_usec_t CAPTURE_HANDOFF_US = 20 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kCaptureHandoffUs = 20 * PA_USEC_PER_MSEC;
 
-constexpr std::uint32_t DEFAULT_ATTR = static_cast<std::uint32_t>(-1);
+constexpr std::uint32_t kDefaultAttr = static_cast<std::uint32_t>(-1);
 
 pa_sample_spec SampleSpec(const StreamSpec& spec)
 {
@@ -119,9 +119,9 @@ public:
         pa_stream_set_state_callback(m_stream, OnState, static_cast<PulseStream*>(this));
         pa_stream_set_write_callback(m_stream, OnWrite, this);
         const pa_sample_spec ss = SampleSpec(m_spec);
-        pa_buffer_attr attr{DEFAULT_ATTR, static_cast<std::uint32_t>(pa_usec_to_bytes(PLAYBACK_LATENCY_US, &ss)),
-                            DEFAULT_ATTR, static_cast<std::uint32_t>(pa_usec_to_bytes(PLAYBACK_REQUEST_US, &ss)),
-                            DEFAULT_ATTR};
+        pa_buffer_attr attr{kDefaultAttr, static_cast<std::uint32_t>(pa_usec_to_bytes(kPlaybackLatencyUs, &ss)),
+                            kDefaultAttr, static_cast<std::uint32_t>(pa_usec_to_bytes(kPlaybackRequestUs, &ss)),
+                            kDefaultAttr};
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
             (corked ? PA_STREAM_START_CORKED : 0));
@@ -218,8 +218,8 @@ public:
         pa_stream_set_state_callback(m_stream, OnState, static_cast<PulseStream*>(this));
         pa_stream_set_read_callback(m_stream, OnRead, this);
         const pa_sample_spec ss = SampleSpec(m_spec);
-        pa_buffer_attr attr{DEFAULT_ATTR, DEFAULT_ATTR, DEFAULT_ATTR, DEFAULT_ATTR,
-                            static_cast<std::uint32_t>(pa_usec_to_bytes(CAPTURE_FRAGMENT_US, &ss))};
+        pa_buffer_attr attr{kDefaultAttr, kDefaultAttr, kDefaultAttr, kDefaultAttr,
+                            static_cast<std::uint32_t>(pa_usec_to_bytes(kCaptureFragmentUs, &ss))};
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
                                                     (corked ? PA_STREAM_START_CORKED : 0));
         // The chosen input by name, so that nobody's default input decides
@@ -262,7 +262,7 @@ private:
     {
         auto* self = static_cast<PulseCapture*>(userdata);
         const pa_sample_spec ss = SampleSpec(self->m_spec);
-        if (pa_stream_readable_size(s) < pa_usec_to_bytes(CAPTURE_HANDOFF_US, &ss)) return;
+        if (pa_stream_readable_size(s) < pa_usec_to_bytes(kCaptureHandoffUs, &ss)) return;
         self->ReadAll();
         self->HandOn();
     }

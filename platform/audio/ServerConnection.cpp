@@ -11,9 +11,9 @@ namespace audio {
 
 namespace {
 
-constexpr char CLIENT_NAME[] = "Pelorand";
-constexpr char CLIENT_ID[] = "pelorand";  // the desktop entry's name
-constexpr char CLIENT_ICON[] = "pelorand";
+constexpr char kClientName[] = "Pelorand";
+constexpr char kClientId[] = "pelorand";  // the desktop entry's name
+constexpr char kClientIcon[] = "pelorand";
 
 struct Deadline {
     pa_threaded_mainloop* loop;
@@ -116,15 +116,15 @@ bool ServerConnection::Connect()
 {
     DropContext();
     pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, CLIENT_NAME);
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, CLIENT_ID);
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, CLIENT_ICON);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, kClientName);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, kClientId);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, kClientIcon);
     pa_proplist_sets(props, PA_PROP_APPLICATION_VERSION, PELORAND_VERSION);
     // Telephone sound is 16 KB a second: the socket carries it for nothing,
     // while shared memory costs a segment mapped and unmapped for nearly
     // every piece the server sends on a POSIX-shm server.
     pa_proplist_sets(props, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "true");
-    m_context = pa_context_new_with_proplist(m_api, CLIENT_NAME, props);
+    m_context = pa_context_new_with_proplist(m_api, kClientName, props);
     pa_proplist_free(props);
     if (!m_context) return false;
     pa_context_set_state_callback(m_context, OnContextState, this);

@@ -84,7 +84,7 @@ struct VerbInfo {
     unsigned flags;
 };
 
-constexpr VerbInfo VERBS[] = {
+constexpr VerbInfo kVerbs[] = {
     {"open", MciVerb::Open, F_TYPE | F_ALIAS},
     {"close", MciVerb::Close, 0},
     {"play", MciVerb::Play, F_FROM | F_TO},
@@ -108,9 +108,9 @@ public:
     {
         if (m_t.empty() || m_t[0].quoted) return MCIERR_UNKNOWN_COMMAND;
         const std::string verb = Lower(m_t[0].text);
-        const auto* info = std::find_if(std::begin(VERBS), std::end(VERBS),
+        const auto* info = std::find_if(std::begin(kVerbs), std::end(kVerbs),
                                         [&](const VerbInfo& v) { return v.word == verb; });
-        if (info == std::end(VERBS)) return MCIERR_UNKNOWN_COMMAND;
+        if (info == std::end(kVerbs)) return MCIERR_UNKNOWN_COMMAND;
         m_out = MciCommand{};
         m_out.verb = info->verb;
         m_flags = info->flags;
@@ -214,13 +214,13 @@ private:
         if (word == "time" && (m_flags & F_TIME_FORMAT)) return TimeFormat();
         if (word == "can" && (m_flags & F_CAN)) return Capability();
         if (m_flags & F_ITEM) {
-            static constexpr std::pair<std::string_view, MciStatusItem> ITEMS[] = {
+            static constexpr std::pair<std::string_view, MciStatusItem> kItems[] = {
                 {"mode", MciStatusItem::Mode},
                 {"position", MciStatusItem::Position},
                 {"length", MciStatusItem::Length},
                 {"ready", MciStatusItem::Ready},
             };
-            for (const auto& [name, item] : ITEMS) {
+            for (const auto& [name, item] : kItems) {
                 if (word != name) continue;
                 if (auto e = Once(m_itemSeen)) return e;
                 m_out.item = item;

@@ -30,12 +30,12 @@ bool InSound(std::int64_t ms, const SoundData& sound)
     return ms >= 0 && static_cast<std::uint64_t>(ms) <= sound.LengthMs();
 }
 
-constexpr char MODE_PLAYING[] = "playing";
-constexpr char MODE_PAUSED[] = "paused";
-constexpr char MODE_STOPPED[] = "stopped";
-constexpr char MODE_RECORDING[] = "recording";
-constexpr char ANSWER_TRUE[] = "true";
-constexpr char ANSWER_FALSE[] = "false";
+constexpr char kModePlaying[] = "playing";
+constexpr char kModePaused[] = "paused";
+constexpr char kModeStopped[] = "stopped";
+constexpr char kModeRecording[] = "recording";
+constexpr char kAnswerTrue[] = "true";
+constexpr char kAnswerFalse[] = "false";
 
 }  // namespace
 
@@ -284,17 +284,17 @@ MciEngine::Outcome MciEngine::Status(const MciCommand& c, Device& d, std::string
     switch (c.item) {
     case MciStatusItem::Mode:
         if (d.activity == Activity::Idle)
-            reply = MODE_STOPPED;
+            reply = kModeStopped;
         else if (d.paused)
-            reply = MODE_PAUSED;
+            reply = kModePaused;
         else
-            reply = d.activity == Activity::Playing ? MODE_PLAYING : MODE_RECORDING;
+            reply = d.activity == Activity::Playing ? kModePlaying : kModeRecording;
         break;
     case MciStatusItem::Position:
         reply = std::to_string(d.sound.FrameToMs(std::min(CurrentFrame(d), d.sound.Frames())));
         break;
     case MciStatusItem::Length: reply = std::to_string(d.sound.LengthMs()); break;
-    case MciStatusItem::Ready: reply = ANSWER_TRUE; break;
+    case MciStatusItem::Ready: reply = kAnswerTrue; break;
     }
     return {0, d.id};
 }
@@ -308,7 +308,7 @@ MciEngine::Outcome MciEngine::Capability(const MciCommand& c, Device* d, std::st
     case MciCapability::CanRecord: can = m_backend->CanRecord(spec); break;
     case MciCapability::CanSave: can = true; break;
     }
-    reply = can ? ANSWER_TRUE : ANSWER_FALSE;
+    reply = can ? kAnswerTrue : kAnswerFalse;
     return {0, d ? d->id : 0};
 }
 

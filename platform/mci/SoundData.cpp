@@ -27,9 +27,9 @@ void PutLe(std::uint8_t* p, std::uint32_t v, int bytes)
 }
 
 // The format record as it is stored, from the fields that matter.
-std::array<std::uint8_t, WAVEFORMATEX_SIZE> StoredRecord(const WAVEFORMATEX& f)
+std::array<std::uint8_t, kWaveFormatExSize> StoredRecord(const WAVEFORMATEX& f)
 {
-    std::array<std::uint8_t, WAVEFORMATEX_SIZE> r{};
+    std::array<std::uint8_t, kWaveFormatExSize> r{};
     PutLe(&r[0], f.wFormatTag, 2);
     PutLe(&r[2], f.nChannels, 2);
     PutLe(&r[4], f.nSamplesPerSec, 4);

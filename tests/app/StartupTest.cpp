@@ -161,17 +161,17 @@ TEST_F(StartupTest, AboutBoxShowsTheVersion)
 TEST_F(StartupTest, SettingsLiveInTheUsersConfigurationFolder)
 {
     ASSERT_TRUE(session.Start());
-    WriteProfileInt(PROFILE_AUTO_REWIND, 1);
-    WriteProfileString(PROFILE_IMPORT_FILE, "2,/a,b");
+    WriteProfileInt(kProfileAutoRewind, 1);
+    WriteProfileString(kProfileImportFile, "2,/a,b");
     const fs::path store = gui::ProfileFile();
     const std::string text = gui::ReadBytes(store);
     EXPECT_NE(text.find("[Settings]"), std::string::npos);
     EXPECT_NE(text.find("AutoRwnd=1"), std::string::npos);
     session.Stop();
     ASSERT_TRUE(session.Start());
-    EXPECT_EQ(GetProfileInt(PROFILE_AUTO_REWIND, 0), 1);
-    EXPECT_EQ(GetProfileString(PROFILE_IMPORT_FILE), "2,/a,b");
-    EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, -1), -1);
+    EXPECT_EQ(GetProfileInt(kProfileAutoRewind, 0), 1);
+    EXPECT_EQ(GetProfileString(kProfileImportFile), "2,/a,b");
+    EXPECT_EQ(GetProfileInt(kProfileSrcLine, -1), -1);
 }
 
 TEST_F(StartupTest, TheRecentFileListKeepsFourAndDropsFilesThatNoLongerOpen)

@@ -90,7 +90,7 @@ TEST_F(SoundFiles, AcceptedFormats) {
         EXPECT_EQ(FormatOf(wave, &out), c.tag) << c.what;
         // What the chunk holds, padded with zeros to a whole record.
         Bytes padded = record;
-        padded.resize(WAVEFORMATEX_SIZE, 0);
+        padded.resize(kWaveFormatExSize, 0);
         const WAVEFORMATEX expected = c.tag ? ParseRecord(padded) : WAVEFORMATEX{};
         EXPECT_EQ(out, expected) << c.what;
     }

@@ -28,7 +28,7 @@ Bytes ChunkWithSize(const char* id, std::uint32_t declaredSize, const Bytes& dat
 Bytes Riff(const char* form, std::initializer_list<Bytes> chunks);
 Bytes RiffWithSize(const char* form, std::uint32_t declaredSize, std::initializer_list<Bytes> chunks);
 // The first `length` bytes of a format record.
-Bytes FormatRecord(const WAVEFORMATEX& f, std::size_t length = WAVEFORMATEX_SIZE);
+Bytes FormatRecord(const WAVEFORMATEX& f, std::size_t length = kWaveFormatExSize);
 WAVEFORMATEX Format(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint32_t avg,
                     std::uint16_t align, std::uint16_t bits);
 // A plain wave file: "fmt " (18 bytes) then "data".

@@ -146,7 +146,7 @@ TEST_F(SpeechLevelCommandTest, ShowsTheFiguresAndNormalizesInTheSoundsOwnCodingU
     Run(wxString(" max "));
     EXPECT_GT(Measured().peak, -0.2);
     EXPECT_LT(Measured().activeLevel, -4.0);
-    EXPECT_EQ(GetProfileString(PROFILE_SPEECH_LEVEL), "max");
+    EXPECT_EQ(GetProfileString(kProfileSpeechLevel), "max");
     EXPECT_EQ(Run(std::nullopt).target, "max");
 
     ASSERT_TRUE(Doc().Save());
@@ -189,7 +189,7 @@ TEST_F(SpeechLevelCommandTest, RefusalsLeaveTheSoundAsItWas)
         EXPECT_EQ(TempFiles(), temp);
     }
     // A level typed is remembered even when it would clip; what is no level is not.
-    EXPECT_EQ(GetProfileString(PROFILE_SPEECH_LEVEL, "none"), "-3");
+    EXPECT_EQ(GetProfileString(kProfileSpeechLevel, "none"), "-3");
 
     // Silence has nothing to normalize: the dialog says so and offers only Close.
     OpenThroughDialog(WriteWave(folder / "silence.wav", test_support::Silence(2.0), WAVE_FORMAT_PCM));

@@ -6,7 +6,7 @@ namespace audio {
 
 namespace {
 
-constexpr std::uint64_t STEP_US = 20000;
+constexpr std::uint64_t kStepUs = 20000;
 
 struct VirtualStream {
     bool capture = false;
@@ -144,7 +144,7 @@ void VirtualAudio::Advance(std::chrono::milliseconds duration)
     std::uint64_t remainingUs = static_cast<std::uint64_t>(std::max<std::int64_t>(
         0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count()));
     while (remainingUs > 0) {
-        const std::uint64_t step = std::min(remainingUs, STEP_US);
+        const std::uint64_t step = std::min(remainingUs, kStepUs);
         remainingUs -= step;
         std::vector<Event> events;
         {

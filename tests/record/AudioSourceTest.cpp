@@ -36,7 +36,7 @@ namespace {
 void StoreSourceLine(int line)
 {
     OpenProfileStore();
-    WriteProfileInt(PROFILE_SRC_LINE, line);
+    WriteProfileInt(kProfileSrcLine, line);
     CloseProfileStore();
 }
 
@@ -160,7 +160,7 @@ TEST_F(AudioSourceTest, OkSelectsTheInputStoresItAndRebindsTheRecordingColumn)
 
     const DWORD line = lineIds.at("Line In");
     EXPECT_EQ(Shell("pactl get-default-source"), "pel_mic");   // the desktop's, left alone
-    EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, -1), static_cast<int>(line));
+    EXPECT_EQ(GetProfileInt(kProfileSrcLine, -1), static_cast<int>(line));
     EXPECT_EQ(ViewTestAccess::SourceLine(*view), line);
     EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Line In");
     EXPECT_EQ(ViewTestAccess::InVolumeControl(*view), lineVolume.dwControlID);
@@ -243,7 +243,7 @@ TEST_F(AudioSourceTest, CancelChangesNothing)
         Click(dialog, wxID_CANCEL);
     });
     EXPECT_EQ(Shell("pactl get-default-source"), "pel_mic");
-    EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, 12345), 12345);
+    EXPECT_EQ(GetProfileInt(kProfileSrcLine, 12345), 12345);
     EXPECT_EQ(ViewTestAccess::SourceLine(*view), lineIds.at("Microphone"));
     EXPECT_EQ(ViewTestAccess::InVolumeControl(*view), before);
     EXPECT_EQ(ViewTestAccess::InName(*view)->GetLabelText(), "Microphone");
@@ -326,7 +326,7 @@ TEST_F(ScriptedAudioSourceTest, WithoutInputsOkIsDisabledAndCancelCloses)
         EXPECT_EQ(filled, items.has_value());
         EXPECT_FALSE(Wrote());
         EXPECT_EQ(ViewTestAccess::SourceLine(*view), before);
-        EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, 12345), 12345);
+        EXPECT_EQ(GetProfileInt(kProfileSrcLine, 12345), 12345);
         session.Stop();
     }
 }
@@ -346,7 +346,7 @@ TEST_F(ScriptedAudioSourceTest, OkShowsTheItemTextAndWritesTheSelector)
     EXPECT_EQ(ViewTestAccess::InVolumeControl(*view), kLineVolume);
     EXPECT_EQ(ViewTestAccess::InVolumeSlider(*view)->GetValue(), 23);   // percent: 15000 of 65535
     // The line has no meter: the meter stays bound as it was.
-    EXPECT_EQ(ViewTestAccess::InPeakControl(*view), NO_MIXER_ID);
+    EXPECT_EQ(ViewTestAccess::InPeakControl(*view), kNoMixerId);
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(DeletingTest, RecordAndTheDeletesFollowThePlaybackState)
         {"opened, no device", [&] { Open(session, user); }, true, true},
         {"playing", [&] {
              session.Command(ID_SOUND_PLAY);
-             ASSERT_TRUE(session.WaitFor([] { return Ask("status snd mode") == MCI_MODE_PLAYING; }));
+             ASSERT_TRUE(session.WaitFor([] { return Ask("status snd mode") == kMciModePlaying; }));
          }, false, false},
         {"paused", [&] { session.Command(ID_SOUND_PAUSE); }, true, true},
         {"stopped by Rewind", [&] { session.Command(ID_SOUND_REWIND); }, true, true},

@@ -92,7 +92,7 @@ inline void RecordFor(gui::AppSession& session, int recordMs,
     watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         if (stopped) return;
         if (!started) {
-            if (Ask("status sndtemp mode") != MCI_MODE_RECORDING) return;
+            if (Ask("status sndtemp mode") != kMciModeRecording) return;
             started = true;
         }
         if (!looked && whileRecording) {
@@ -118,7 +118,7 @@ inline int PlayAndPauseAfter(gui::AppSession& session, int ms)
     session.Command(ID_SOUND_PLAY);
     EXPECT_TRUE(session.WaitFor([&] { return AskNumber("status snd position") >= ms; }, 15s));
     session.Command(ID_SOUND_PAUSE);
-    EXPECT_EQ(Ask("status snd mode"), MCI_MODE_PAUSED);
+    EXPECT_EQ(Ask("status snd mode"), kMciModePaused);
     return AskNumber("status snd position");
 }
 

@@ -204,7 +204,7 @@ TEST_P(LostServerWhileTest, TheWindowGoesOnAndEverythingComesBack)
 
     // Playback ended as at a stop: Play is offered, and says once that no
     // server answers.
-    EXPECT_NE(Ask("status snd mode"), MCI_MODE_PLAYING);
+    EXPECT_NE(Ask("status snd mode"), kMciModePlaying);
     EXPECT_TRUE(session.IsEnabled(ID_SOUND_PLAY));
     EXPECT_FALSE(session.IsEnabled(ID_SOUND_PAUSE));
     session.Command(ID_SOUND_PLAY);

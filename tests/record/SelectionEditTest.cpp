@@ -219,7 +219,7 @@ TEST_F(SelectionEditTest, SelectAllAndTheCommandsWaitWhilePlaying)
     session.Command(ID_EDIT_COPY);
     EXPECT_TRUE(session.WaitFor([&] { return toolbar->GetToolEnabled(ID_EDIT_PASTE); }));
     session.Command(ID_SOUND_PLAY);
-    ASSERT_TRUE(session.WaitFor([] { return Ask("status snd mode") == MCI_MODE_PLAYING; }));
+    ASSERT_TRUE(session.WaitFor([] { return Ask("status snd mode") == kMciModePlaying; }));
     for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_CLEAR, ID_SOUND_SILENCE, ID_SOUND_FADE_IN})
         EXPECT_FALSE(session.IsEnabled(id)) << id;
     session.Command(ID_EDIT_CLEAR);

@@ -53,7 +53,7 @@ TEST_F(UndoTest, StepsBackAndForthThroughCutsAndAConversionWithSaveBetween)
 
     // Undo and Redo wait while the sound plays.
     session.Command(ID_SOUND_PLAY);
-    ASSERT_TRUE(session.WaitFor([] { return Ask("status snd mode") == MCI_MODE_PLAYING; }));
+    ASSERT_TRUE(session.WaitFor([] { return Ask("status snd mode") == kMciModePlaying; }));
     EXPECT_FALSE(session.IsEnabled(ID_EDIT_UNDO));
     session.Command(ID_EDIT_UNDO);
     EXPECT_EQ(Sound(), converted);

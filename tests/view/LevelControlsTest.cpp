@@ -77,7 +77,7 @@ TEST_F(LevelControlsTest, WithoutAStoredSourceTheDefaultInputIsFollowedAndTheLab
               level_scale::VolumePercent(0, 65535, Value(ViewTestAccess::OutVolumeControl(*view))));
     EXPECT_TRUE(ViewTestAccess::MeterTimerRunning(*view));
     // The default is a fallback, not a choice: nothing is stored.
-    EXPECT_EQ(GetProfileInt(PROFILE_SRC_LINE, 12345), 12345);
+    EXPECT_EQ(GetProfileInt(kProfileSrcLine, 12345), 12345);
 }
 
 TEST_F(LevelControlsTest, SliderEndsSetTheServerToItsMaximumAndMinimum)
@@ -217,7 +217,7 @@ protected:
     {
         if (storedLine != -1) {
             OpenProfileStore();
-            WriteProfileInt(PROFILE_SRC_LINE, storedLine);
+            WriteProfileInt(kProfileSrcLine, storedLine);
             CloseProfileStore();
         }
         ScriptedWindowTest::Start();

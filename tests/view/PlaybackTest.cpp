@@ -59,9 +59,9 @@ TEST_F(PlaybackTest, CommandSequencesReachTheirStates)
     const auto drag = [](int position) { return [position](T& t) { t.Drag(position); }; };
     const auto toEnd = [](T& t) { t.WaitUntilClosed(); };
 
-    const char* const playing = MCI_MODE_PLAYING;
-    const char* const paused = MCI_MODE_PAUSED;
-    const char* const stopped = MCI_MODE_STOPPED;
+    const char* const playing = kMciModePlaying;
+    const char* const paused = kMciModePaused;
+    const char* const stopped = kMciModeStopped;
     const auto given = PaneIs::Given;
     // name, Auto Rewind, steps; device open, snd mode, mode pane, slider, position pane
     const std::vector<StateRow> rows = {
@@ -101,7 +101,7 @@ TEST_F(PlaybackTest, CommandSequencesReachTheirStates)
         EXPECT_EQ(Ask("status snd mode"), row.sndMode);
         EXPECT_EQ(session.PaneText(ID_INDICATOR_MODE), row.modePane);
         EXPECT_EQ(session.PaneText(ID_INDICATOR_LENGTH), "00:02.0");
-        EXPECT_EQ(TimerRunning(), std::string(row.sndMode) == MCI_MODE_PLAYING);
+        EXPECT_EQ(TimerRunning(), std::string(row.sndMode) == kMciModePlaying);
 
         const wxString positionPane = session.PaneText(ID_INDICATOR_POSITION);
         const int slider = Slider().GetValue();
@@ -133,7 +133,7 @@ TEST_F(PlaybackTest, PauseThenPlayResumesAtThePausedPlaceNotAtTheSlider)
     MoveThumb(100);   // a key move: nothing is sought
 
     session.Command(ID_SOUND_PLAY);
-    EXPECT_EQ(Ask("status snd mode"), MCI_MODE_PLAYING);
+    EXPECT_EQ(Ask("status snd mode"), kMciModePlaying);
     EXPECT_EQ(View().GetOpenDevice(), device);   // resumed, not opened again
     EXPECT_GE(AskPosition(), paused);
 }
@@ -156,7 +156,7 @@ TEST_F(PlaybackTest, StopRightAfterPlayLeavesTheNextPlaybackAlone)
     session.Pump();
     session.Pump();
     EXPECT_TRUE(DeviceOpen());
-    EXPECT_EQ(Ask("status snd mode"), MCI_MODE_PLAYING);
+    EXPECT_EQ(Ask("status snd mode"), kMciModePlaying);
 }
 
 namespace {
@@ -180,8 +180,8 @@ TEST_F(PlaybackTest, EachStateEnablesItsCommands)
         {"no device, slider at 0", [](T&) {}, true, false, false, false, true, true, true},
         {"no device, slider moved", [](T& t) { t.MoveThumb(700); },
          true, false, false, true, true, true, true},
-        {MCI_MODE_PLAYING, [](T& t) { t.PlayPast(200); }, false, true, true, false, false, false, true},
-        {MCI_MODE_PAUSED, [](T& t) { t.PlayPast(200); t.session.Command(ID_SOUND_PAUSE); },
+        {kMciModePlaying, [](T& t) { t.PlayPast(200); }, false, true, true, false, false, false, true},
+        {kMciModePaused, [](T& t) { t.PlayPast(200); t.session.Command(ID_SOUND_PAUSE); },
          true, false, true, true, true, true, true},
         // Before the seek's notice is handled the device stays open, stopped.
         {"device open and stopped",
@@ -191,7 +191,7 @@ TEST_F(PlaybackTest, EachStateEnablesItsCommands)
              t.Ask("seek snd to 500");
          },
          true, false, false, true, true, true, true},
-        {MCI_MODE_RECORDING,
+        {kMciModeRecording,
          [](T& t) {
              ASSERT_EQ(t.View().SendMci("open " + MciQuotePath(t.wave.string()) +
                                             " type waveaudio alias sndtemp", t.reply), 0u);
@@ -232,7 +232,7 @@ TEST_F(PlaybackTest, AutoRewindTogglesItsStoredValueAndCheckMark)
         session.Command(ID_SETTINGS_AUTO_REWIND);
         const bool expected = toggle == 1 ? !initially : initially;
         EXPECT_EQ(View().IsAutoRewind(), expected);
-        EXPECT_EQ(GetProfileInt(PROFILE_AUTO_REWIND, -1), expected ? 1 : 0);
+        EXPECT_EQ(GetProfileInt(kProfileAutoRewind, -1), expected ? 1 : 0);
         EXPECT_EQ(session.State(ID_SETTINGS_AUTO_REWIND).checked, expected);
     }
 }
@@ -240,9 +240,9 @@ TEST_F(PlaybackTest, AutoRewindTogglesItsStoredValueAndCheckMark)
 TEST_F(PlaybackTest, SpaceTogglesPlayAndPause)
 {
     session.Command(ID_SOUND_PLAY_PAUSE);
-    EXPECT_EQ(Ask("status snd mode"), MCI_MODE_PLAYING);
+    EXPECT_EQ(Ask("status snd mode"), kMciModePlaying);
     session.Command(ID_SOUND_PLAY_PAUSE);
-    EXPECT_EQ(Ask("status snd mode"), MCI_MODE_PAUSED);
+    EXPECT_EQ(Ask("status snd mode"), kMciModePaused);
 
     // The key itself, through the frame's accelerators.
     CMainFrame* frame = session.Frame();
@@ -253,7 +253,7 @@ TEST_F(PlaybackTest, SpaceTogglesPlayAndPause)
     keyboard.MouseMove(frame->GetScreenPosition() + wxPoint(40, frame->GetSize().y / 2));
     session.Pump();
     keyboard.Char(WXK_SPACE);
-    EXPECT_TRUE(session.WaitFor([&] { return Ask("status snd mode") == MCI_MODE_PLAYING; }));
+    EXPECT_TRUE(session.WaitFor([&] { return Ask("status snd mode") == kMciModePlaying; }));
 }
 
 TEST(PlaybackPathTest, APathWithBlanksPlays)
@@ -266,7 +266,7 @@ TEST(PlaybackPathTest, APathWithBlanksPlays)
     session.Command(ID_SOUND_PLAY);
     std::string mode;
     view.SendMci("status snd mode", mode);
-    EXPECT_EQ(mode, MCI_MODE_PLAYING);
+    EXPECT_EQ(mode, kMciModePlaying);
     EXPECT_TRUE(session.WaitFor([&] { return view.GetOpenDevice() == 0; }));
     session.Stop();
 }
@@ -275,7 +275,7 @@ TEST_F(PlaybackTest, DraggingTheThumbWithTheMouseSeeks)
 {
     PlayPast(300);
     session.Command(ID_SOUND_PAUSE);
-    ASSERT_EQ(Ask("status snd mode"), MCI_MODE_PAUSED);
+    ASSERT_EQ(Ask("status snd mode"), kMciModePaused);
 
     // GTK places the thumb proportionally inside the trough.
     const wxRect rect = Slider().GetScreenRect();

@@ -66,7 +66,7 @@ protected:
 TEST_F(PositionDisplayTest, ANewDocumentShowsThreeEmptyPanesAnOpenedOneItsPlaceAndLength)
 {
     StartWith(2250);
-    ExpectPanes(MCI_MODE_STOPPED, "00:00.0", "00:02.2");
+    ExpectPanes(kMciModeStopped, "00:00.0", "00:02.2");
     EXPECT_TRUE(Slider().IsEnabled());
     EXPECT_EQ(Slider().GetMax(), 2250);
 
@@ -94,12 +94,12 @@ TEST_F(PositionDisplayTest, WhileRecordingTheLengthShowsTenthsOverOldSoundAndWho
                                  reply), 0u);
         View().SetOpenDevice(static_cast<std::uint32_t>(std::atoi(reply.c_str())));
         ASSERT_EQ(View().SendMci("record sndtemp from " + std::to_string(from) + " overwrite", reply), 0u);
-        ASSERT_EQ(Ask("status sndtemp mode"), MCI_MODE_RECORDING);
+        ASSERT_EQ(Ask("status sndtemp mode"), kMciModeRecording);
     };
 
     record(0);
     EXPECT_EQ(session.PaneText(ID_INDICATOR_LENGTH), "00:02.2");
-    EXPECT_EQ(session.PaneText(ID_INDICATOR_MODE), MCI_MODE_RECORDING);
+    EXPECT_EQ(session.PaneText(ID_INDICATOR_MODE), kMciModeRecording);
     Ask("close sndtemp");
 
     record(2250);

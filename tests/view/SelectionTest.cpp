@@ -191,7 +191,7 @@ TEST_F(SelectionTest, PlayWithASelectionStopsAtItsEnd)
     ASSERT_TRUE(session.WaitFor(
         [&] {
             highest = std::max(highest, AskNumber("status snd position"));
-            return Ask("status snd mode") != MCI_MODE_PLAYING;
+            return Ask("status snd mode") != kMciModePlaying;
         },
         10s));
     EXPECT_GE(highest, 500);

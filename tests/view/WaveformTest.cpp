@@ -205,7 +205,7 @@ TEST_F(WaveformTest, ClicksSeekAsTheSliderDoesAndKeepAPauseForCutting)
     session.Command(ID_SOUND_STOP);
     PlayAndPauseAfter(session, 200);
     ClickAt(x);
-    ASSERT_TRUE(session.WaitFor([] { return Ask("status snd mode") == MCI_MODE_PAUSED; }));
+    ASSERT_TRUE(session.WaitFor([] { return Ask("status snd mode") == kMciModePaused; }));
     EXPECT_EQ(AskNumber("status snd position"), static_cast<int>(target));
     EXPECT_EQ(Slider().GetValue(), static_cast<int>(target));
     ASSERT_TRUE(session.IsEnabled(ID_SOUND_DELETE_AFTER));

@@ -21,13 +21,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int16_t RECORDED = 5000;  // what the virtual input delivers
+constexpr std::int16_t kRecorded = 5000;  // what the virtual input delivers
 
 class Files : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_audio->SetSignal([](std::uint64_t, std::uint32_t, const audio::StreamSpec&) { return RECORDED; });
+        m_audio->SetSignal([](std::uint64_t, std::uint32_t, const audio::StreamSpec&) { return kRecorded; });
         m_previous = MciSetProcessEngine(std::make_shared<MciEngine>(m_audio));
         m_source = m_dir / "source.wav";
         m_target = m_dir / "target.wav";
@@ -99,11 +99,11 @@ Bytes Repeat(const Bytes& frame, std::size_t n)
 }
 
 const Coding CODINGS[] = {
-    {"Pcm", WAVE_FORMAT_PCM, 8000, 1, PcmBytes({RECORDED})},
-    {"ALaw", WAVE_FORMAT_ALAW, 8000, 1, {LinearToALaw(RECORDED)}},
-    {"MuLaw", WAVE_FORMAT_MULAW, 8000, 1, {LinearToMuLaw(RECORDED)}},
-    {"ALawStereo16k", WAVE_FORMAT_ALAW, 16000, 2, {LinearToALaw(RECORDED), LinearToALaw(RECORDED)}},
-    {"MuLaw11k", WAVE_FORMAT_MULAW, 11025, 1, {LinearToMuLaw(RECORDED)}},
+    {"Pcm", WAVE_FORMAT_PCM, 8000, 1, PcmBytes({kRecorded})},
+    {"ALaw", WAVE_FORMAT_ALAW, 8000, 1, {LinearToALaw(kRecorded)}},
+    {"MuLaw", WAVE_FORMAT_MULAW, 8000, 1, {LinearToMuLaw(kRecorded)}},
+    {"ALawStereo16k", WAVE_FORMAT_ALAW, 16000, 2, {LinearToALaw(kRecorded), LinearToALaw(kRecorded)}},
+    {"MuLaw11k", WAVE_FORMAT_MULAW, 11025, 1, {LinearToMuLaw(kRecorded)}},
 };
 
 class EveryCoding : public Files, public ::testing::WithParamInterface<Coding> {};
@@ -272,7 +272,7 @@ TEST_F(Files, RecordsIntoADeviceWithoutAFileAsStandardPcm)
     Do("save rec " + Quoted(m_target));
     const WaveContent saved = ReadWave(m_target);
     EXPECT_EQ(saved.tag, WAVE_FORMAT_PCM);
-    EXPECT_EQ(saved.data, Repeat(PcmBytes({RECORDED}), 2000));
+    EXPECT_EQ(saved.data, Repeat(PcmBytes({kRecorded}), 2000));
     EXPECT_EQ(Code("save rec"), MCIERR_NO_FILE_NAME);
 }
 
