@@ -51,6 +51,10 @@ TelephoneOffer OfferTelephoneCopy(const std::string& path)
                                              FromUtf8(DescribeForeignSound(copy.Source())));
         const wxString note = LoweringNote(copy);
         if (!note.empty()) question += "\n\n" + note;
+        if (copy.NonFiniteSamples() > 0)
+            question += "\n\n" + wxString::Format(kTelephoneCopyNonFinite,
+                                                  static_cast<unsigned long long>(copy.NonFiniteSamples()),
+                                                  copy.FirstNonFiniteSeconds());
         bool bandLimit = false;
         if (Prompts().AskWithCheckBox(question, kTelephoneBandLabel, bandLimit) != wxYES) {
             offer.outcome = TelephoneOffer::Declined;

@@ -11,6 +11,8 @@ inline constexpr const char* kAskTelephoneCopy = "%s is %s. Make an 8000 Hz mono
 inline constexpr const char* kTelephoneBandLabel = "Limit it to the telephone band (300-3400 Hz)";
 inline constexpr const char* kTelephoneCopyLowered = "The copy will be %s.";
 inline constexpr const char* kTelephoneBandLowered = "In the telephone band it will be %s.";
+inline constexpr const char* kTelephoneCopyNonFinite =
+    "Samples that are no numbers (NaN or infinite): %llu, the first at %.3f s. The copy has silence there.";
 inline constexpr const char* kMsgTelephoneCopyFailed = "Sorry, couldn't make the copy for the telephone.\n\nError: %s";
 // The copy's title: the source's name with this after it, so that saving
 // the copy never offers to replace the source.
