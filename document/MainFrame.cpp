@@ -479,6 +479,21 @@ void CMainFrame::OnQueryEndSession(wxCloseEvent& event)
 
 void CMainFrame::OnAppExit(wxCommandEvent&) { Close(); }
 
+// A menu item chosen runs its command from the main loop, not inside GTK's
+// activation of the item: activated through the accessibility bus, that is
+// inside the bus's own message, and a dialog's modal loop started there
+// left the whole window unreadable until the dialog closed.
+bool CMainFrame::TryBefore(wxEvent& event)
+{
+    if (event.GetEventType() == wxEVT_MENU && dynamic_cast<wxMenu*>(event.GetEventObject())) {
+        wxEvent* later = event.Clone();
+        later->SetEventObject(this);
+        QueueEvent(later);
+        return true;
+    }
+    return wxDocParentFrame::TryBefore(event);
+}
+
 namespace {
 
 bool Within(const wxWindow* window, const wxWindow* ancestor)

@@ -61,6 +61,7 @@ public:
     void OnQueryEndSession(wxCloseEvent& event);
 
 private:
+    bool TryBefore(wxEvent& event) override;
     bool CreateBars();
     void NameRepeatedButtons();
     wxToolBar* OnCreateToolBar(long style, wxWindowID id, const wxString& name) override;

@@ -281,6 +281,61 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertNoToolkitWarnings()
 
 
+    def read_everything(self):
+        """Every object of the window asked what a screen reader asks."""
+        count = 0
+        for window in a11y.children(self.app):
+            for node, _ in a11y.walk(window):
+                count += 1
+                node.get_name(), node.get_description(), node.get_role_name(), node.get_state_set()
+                node.get_relation_set(), node.get_attributes(), node.get_index_in_parent()
+                interfaces = node.get_interfaces()
+                if "Component" in interfaces:
+                    node.get_extents(Atspi.CoordType.SCREEN)
+                if "Value" in interfaces:
+                    node.get_current_value(), node.get_minimum_value(), node.get_maximum_value()
+                if "Text" in interfaces:
+                    node.get_text(0, -1), node.get_caret_offset()
+                if "Action" in interfaces:
+                    [node.get_action_name(i) for i in range(node.get_n_actions())]
+        return count
+
+    def test_6_reading_everything_in_every_state_warns_of_nothing(self):
+        position = self.control("slider", "Position")
+        self.assertTrue(position.grab_focus())
+        a11y.pump(0.3)
+        self.assertGreater(self.read_everything(), 30)
+        self.press("Play")
+        self.wait_for_pane(1, "playing")
+        self.read_everything()
+        self.press("Pause")
+        self.wait_for_pane(1, "paused")
+        self.read_everything()
+        self.press("Stop")
+        self.wait_for_pane(1, "stopped")
+        # Sound > Record, from the keyboard: it runs until Stop.
+        a11y.key(ord("s"), a11y.ALT)
+        a11y.key(ord("r"))
+        self.wait_for_pane(1, "recording")
+        self.read_everything()
+        a11y.pump(0.5)
+        self.read_everything()
+        self.press("Stop")
+        self.wait_for_pane(1, "stopped")
+        self.read_everything()
+        self.assertNoToolkitWarnings()
+
+    def test_9_a_menu_item_activated_through_the_bus_leaves_its_dialog_readable(self):
+        about = a11y.find_one(self.frame, lambda n: a11y.role(n) == "menu item" and
+                              a11y.name(n) == "About the Pelorand...")
+        self.assertTrue(about.do_action(0))
+        dialog = a11y.wait_for(lambda: next((w for w in a11y.children(self.app) if a11y.role(w) == "dialog"), None))
+        self.assertIsNotNone(dialog)
+        self.assertTrue(a11y.wait_for(lambda: a11y.find_one(dialog, a11y.by_role_name("push button", "OK"))))
+        a11y.key(a11y.RETURN)
+        self.wait_closed(dialog, "About")
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)
