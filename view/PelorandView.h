@@ -82,10 +82,6 @@ public:
     // the view owns from here on (handlers are asked in the order given).
     void AddCommandHandler(std::unique_ptr<wxEvtHandler> handler);
 
-    // What Print and Print Preview put on the page: the sound, or the
-    // selection when there is one.
-    PrintedSound GetPrintedSound() const;
-
     // What the sound commands know of the sound server and the sound.
     bool CanPlay() const { return m_bCanPlay; }
     bool CanSave() const { return m_bCanSave; }
@@ -145,6 +141,9 @@ private:
 
     // The view's window goes away: devices and timers are released.
     void OnDestroy();
+    // What Print and Print Preview put on the page: the sound, or the
+    // selection when there is one.
+    PrintedSound GetPrintedSound() const;
     // The new length of the sound: the position slider spans it and is
     // enabled when there is something to play; `rewind` puts its thumb at 0.
     void ApplySoundLength(std::uint32_t length, bool rewind);
