@@ -22,7 +22,7 @@ namespace {
 // (within the screen), a width that reads well.
 constexpr int kReadableLetters = 60;
 
-class LineBreaker : public wxTextWrapper {
+class CLineBreaker : public wxTextWrapper {
 public:
     wxString Wrapped(wxWindow* window, const wxString& text)
     {
@@ -114,7 +114,7 @@ IUserPrompts* g_prompts = &g_realPrompts;
 
 IUserPrompts& Prompts() { return *g_prompts; }
 
-wxString WrapForReading(wxWindow* window, const wxString& text) { return LineBreaker().Wrapped(window, text); }
+wxString WrapForReading(wxWindow* window, const wxString& text) { return CLineBreaker().Wrapped(window, text); }
 
 void SetPrompts(IUserPrompts* prompts) { g_prompts = prompts ? prompts : &g_realPrompts; }
 

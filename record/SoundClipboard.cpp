@@ -35,7 +35,7 @@ struct ClipFiles {
 std::weak_ptr<ClipFiles> g_ownClip;
 // Whether another program's clipboard offers a sound: asked of the display
 // without waiting, each time the clipboard changes hands.
-bool gOthersHaveSound = false;
+bool g_othersHaveSound = false;
 
 void OnClipboardTargets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer)
 {
@@ -47,7 +47,7 @@ void OnClipboardTargets(GtkClipboard*, GdkAtom* atoms, gint count, gpointer)
         found = target == kSoundClipFormat;
         for (const char* wave : kWaveClipFormats) found = found || target == wave;
     }
-    gOthersHaveSound = found;
+    g_othersHaveSound = found;
     wxWakeUpIdle();   // the Paste command's state follows
 }
 
@@ -204,7 +204,7 @@ bool ClipboardHasSound()
 {
     if (!g_ownClip.expired()) return true;
     WatchClipboard();
-    return gOthersHaveSound;
+    return g_othersHaveSound;
 }
 
 std::optional<std::string> TakeClipboardSound(const WAVEFORMATEX& format)

@@ -21,9 +21,9 @@ constexpr int kA4Height = 842;
 
 // A drawing context of a page of known size over a cairo context; the
 // graphics context alone does not know its size.
-class PageDCImpl : public wxGCDCImpl {
+class CPageDCImpl : public wxGCDCImpl {
 public:
-    PageDCImpl(wxDC* owner, wxGraphicsContext* context) : wxGCDCImpl(owner) { SetGraphicsContext(context); }
+    CPageDCImpl(wxDC* owner, wxGraphicsContext* context) : wxGCDCImpl(owner) { SetGraphicsContext(context); }
     void DoGetSize(int* width, int* height) const override
     {
         if (width) *width = kA4Width;
@@ -32,9 +32,9 @@ public:
     wxSize GetPPI() const override { return {72, 72}; }
 };
 
-class PageDC : public wxDC {
+class CPageDC : public wxDC {
 public:
-    explicit PageDC(wxGraphicsContext* context) : wxDC(new PageDCImpl(this, context)) {}
+    explicit CPageDC(wxGraphicsContext* context) : wxDC(new CPageDCImpl(this, context)) {}
 };
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
@@ -58,7 +58,7 @@ bool PrintToPdf(wxPrintout& printout, const std::filesystem::path& path)
     cairo_t* cairo = cairo_create(surface);
     bool printed = false;
     {
-        PageDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
+        CPageDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
         printout.SetDC(&dc);
         printout.SetPPIScreen(96, 96);
         printout.SetPPIPrinter(72, 72);
