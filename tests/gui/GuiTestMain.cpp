@@ -3,6 +3,7 @@
 // the tests. Listing the tests needs no display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -69,7 +70,12 @@ int main(int argc, char** argv)
     auto* app = new CPelorandApp;
     wxApp::SetInstance(app);
     int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv)) return 1;
+    if (!wxEntryStart(wxArgc, argv)) {
+        // Said, so that a run's log tells a lost display from a failed test.
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "the toolkit did not start on display '%s'\n", display ? display : "");
+        return 1;
+    }
     app->OnInitGui();
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxSetAssertHandler(FailOnAssert);
