@@ -680,7 +680,10 @@ void CWaveformView::DrawRuler(wxDC& dc, const wxRect& area)
         const int x = area.x + static_cast<int>(std::floor((t - firstMs) / msPerPixel + 1e-9));
         if (x < area.x) continue;
         dc.DrawRectangle(x, area.GetBottom() - 3, 1, 3);
-        dc.DrawBitmap(RulerLabel(dc, RulerText(t, step)), x + 3 - kLabelPad, area.y + 2 - kLabelPad);
+        // A label that would run past the ruler's end is left out, not cut.
+        const wxBitmap& label = RulerLabel(dc, RulerText(t, step));
+        if (x + 3 + label.GetWidth() - 2 * kLabelPad > area.GetRight() + 1) continue;
+        dc.DrawBitmap(label, x + 3 - kLabelPad, area.y + 2 - kLabelPad);
     }
 }
 

@@ -13,11 +13,13 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/richmsgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "app/AboutDlg.h"
+#include "app/PelorandApp.h"
 #include "core/SoundFiles.h"
 #include "document/DialogManners.h"
 #include "document/FormatChooser.h"
@@ -29,6 +31,7 @@
 #include "tests/gui/GuiHarness.h"
 #include "tests/gui/ScreenCapture.h"
 #include "tests/gui/ViewTestAccess.h"
+#include "view/WaveformView.h"
 
 namespace dialog_fit {
 
@@ -121,4 +124,34 @@ TEST(PEL_DIALOG_FIT_SUITE, EveryDialogShowsAllItsTextsAndValues)
         offer.EndModal(wxID_NO);
     });
     EXPECT_EQ(offer.ShowModal(), wxID_NO);
+}
+
+// The waveform's ruler under the same text: a label that would run past its
+// right end is left out, never cut there (sounds of several lengths put a
+// tick at different places near the end).
+TEST(PEL_DIALOG_FIT_SUITE, TheRulerCutsNoLabelAtItsEnd)
+{
+    if (!gui::HaveScreenCapture()) GTEST_SKIP() << "no screen capture";
+    auto& session = gui::AppSession::Get();
+    ASSERT_TRUE(session.Start());
+    const auto folder = gui::MakeFolder("ruler");
+    gui::ShowInCorner(session.Frame());
+    const wxColour ink = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    for (double seconds : {2.2, 2.6, 3.0, 3.4, 4.7, 7.9, 9.5}) {
+        SCOPED_TRACE(seconds);
+        const auto path = gui::WriteToneWave(folder / ("tone" + std::to_string(seconds) + ".wav"), seconds);
+        ASSERT_TRUE(session.App().OpenDocumentFile(wxString::FromUTF8(path.string())));
+        CWaveformView& wave = *session.View()->GetWaveform();
+        ASSERT_TRUE(session.WaitFor([&] { return wave.IsSummaryReady(); }));
+        const wxRect ruler = wave.GetRulerArea();
+        const wxImage image = gui::CaptureClient(&wave, "ruler-end-" + std::string(kVariant), ruler);
+        ASSERT_TRUE(image.IsOk());
+        // The text's rows, in the last two columns.
+        int inked = 0;
+        for (int y = 2; y < std::min(image.GetHeight(), 2 + wave.GetCharHeight() - 2); ++y)
+            for (int x = image.GetWidth() - 2; x < image.GetWidth(); ++x)
+                inked += std::abs(image.GetRed(x, y) - ink.Red()) + std::abs(image.GetGreen(x, y) - ink.Green()) +
+                             std::abs(image.GetBlue(x, y) - ink.Blue()) < 200;
+        EXPECT_EQ(inked, 0);
+    }
 }
