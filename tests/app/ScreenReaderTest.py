@@ -207,11 +207,13 @@ class ScreenReaderTest(unittest.TestCase):
         cases = [
             # menu, item, the key that answers it
             ("h", "a", a11y.RETURN),   # Help > About
+            ("h", "a", a11y.ESCAPE),
             ("t", "a", a11y.ESCAPE),   # Settings > Audio Source...
             ("t", "a", a11y.RETURN),
             ("f", "c", a11y.ESCAPE),   # File > Convert...
             ("f", "c", a11y.RETURN),   # Return on the format list presses OK
             ("s", "l", a11y.ESCAPE),   # Sound > Speech Level...
+            ("s", "n", a11y.ESCAPE),   # Sound > Trim Silence...
         ]
         for menu_key, item_key, answer in cases:
             with self.subTest(menu=menu_key, item=item_key, answer=answer):

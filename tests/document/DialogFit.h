@@ -28,6 +28,7 @@
 #include "document/TelephoneOffer.h"
 #include "document/UserPrompts.h"
 #include "record/AudioSourceDlg.h"
+#include "record/TrimSilenceDlg.h"
 #include "tests/gui/GuiHarness.h"
 #include "tests/gui/ScreenCapture.h"
 #include "tests/gui/ViewTestAccess.h"
@@ -103,6 +104,9 @@ TEST(PEL_DIALOG_FIT_SUITE, EveryDialogShowsAllItsTextsAndValues)
     GetDefaultFormat(pcm, WAVE_FORMAT_PCM);
     CFormatChooserDlg chooser(frame, "Choose Audio Format", pcm, nullptr);
     dialog_fit::ExpectFits(chooser, "format-chooser");
+
+    CTrimSilenceDlg trim(frame, 200);
+    dialog_fit::ExpectFits(trim, "trim-silence");
 
     // The telephone offer's question, long as it gets, wraps within the screen.
     const wxString question =
