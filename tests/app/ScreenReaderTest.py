@@ -11,6 +11,7 @@ Run by CTest inside the private display and sound server:
 import math
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -87,6 +88,7 @@ class ScreenReaderTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.program.stop()
         cls.bus.stop()
+        shutil.rmtree(cls.folder, ignore_errors=True)
 
     # What the status bar's panes read, left to right.
     def panes(self):

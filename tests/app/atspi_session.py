@@ -85,9 +85,10 @@ class AccessibilityBus:
         self.launcher = subprocess.Popen(
             [BUS_LAUNCHER, "--launch-immediately", "--a11y=1"], stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        ready = wait_for(lambda: subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-             "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0)
+        # Asked without starting it: the bus would start a launcher of its own.
+        ready = wait_for(lambda: "boolean true" in subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
         if not ready:
             raise RuntimeError("the accessibility bus did not start")
         Atspi.init()
@@ -104,8 +105,14 @@ class Program:
     def __init__(self, executable, arguments, folder):
         self.log_path = os.path.join(folder, "stderr.txt")
         self.log = open(self.log_path, "w")
+        # Settings and unsaved work of its own, left nowhere else.
+        environment = dict(os.environ)
+        for name, sub in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
+                          ("XDG_STATE_HOME", "state"), ("XDG_CACHE_HOME", "cache")):
+            environment[name] = os.path.join(folder, sub)
+            os.makedirs(environment[name], exist_ok=True)
         self.process = subprocess.Popen([executable] + arguments, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=self.log,
+                                        stdout=subprocess.DEVNULL, stderr=self.log, env=environment,
                                         start_new_session=True)
         self.application = None
 
