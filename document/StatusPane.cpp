@@ -18,7 +18,7 @@ void CStatusPane::SetText(const wxString& text)
 {
     if (text == m_text) return;
     m_text = text;
-    SetToolTip(m_ellipsize ? text : wxString());
+    if (m_ellipsize) SetToolTip(text);   // the whole of a text shown cut short
     Refresh();
     SetAccessibleName(this, text.utf8_string());
 }
