@@ -135,8 +135,11 @@ public:
     explicit CsvWriter(std::FILE* file) : ReportWriter(file)
     {
         std::string line;
-        for (int i = 0; i < kReportColumnCount; ++i)
-            line += (i ? "," : "") + std::string(kReportColumns[i]);
+        for (int i = 0; i < kReportColumnCount; ++i) {
+            if (i)
+                line += ',';
+            line += kReportColumns[i];
+        }
         line += '\n';
         std::fputs(line.c_str(), m_file);
     }
