@@ -305,6 +305,13 @@ class ScreenReaderTest(unittest.TestCase):
         return count
 
     def test_6_reading_everything_in_every_state_warns_of_nothing(self):
+        # A screen reader listens to every change meanwhile: only then does
+        # the toolkit's bridge tell of them.
+        heard = []
+        listener = Atspi.EventListener.new(lambda event: heard.append(event.type))
+        for kind in ("object:", "window:", "focus:"):
+            listener.register(kind)
+        self.addCleanup(lambda: [listener.deregister(kind) for kind in ("object:", "window:", "focus:")])
         position = self.control("slider", "Position")
         self.assertTrue(position.grab_focus())
         a11y.pump(0.3)
@@ -327,6 +334,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.press("Stop")
         self.wait_for_pane(1, "stopped")
         self.read_everything()
+        self.assertGreater(len(heard), 0)
         self.assertNoToolkitWarnings()
 
     def test_9_a_menu_item_activated_through_the_bus_leaves_its_dialog_readable(self):
