@@ -180,6 +180,11 @@ int main(int argc, char** argv)
     }
     if (info.m_level)
         return RunLevelRoad(info.m_files, program, stdout, stderr);
+    // A check of nothing would pass: it says so, as --level does.
+    if (info.m_check) {
+        std::fprintf(stderr, "%s: --check: %s\n", program.c_str(), GetConvertErrorText(CONV_NO_SOURCE));
+        return CONV_NO_SOURCE;
+    }
     if (TakesARoad(info) && UsesStandardStreams(info)) {
         files::pending::RemoveOnEndingSignals();
         return RunStreamRoad(info, program, stdin, stdout, stderr);

@@ -251,8 +251,8 @@ TEST(ManyFilesTest, UpdateSkipsWhatIsNewerThanItsSource)
     WriteBytes(folders.files / "lib" / "more.wav", Prompt(4000));
     // The changed source is newer than its target.
     WriteBytes(folders.files / "lib" / "new.wav", Prompt(7000));
-    struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
-    times[1].tv_sec = ::time(nullptr) + 5;
+    // (Later than the first run's targets whatever the clock's grain.)
+    const struct timespec times[2] = {{0, UTIME_NOW}, {::time(nullptr) + 5, 0}};
     ::utimensat(AT_FDCWD, (folders.files / "lib" / "new.wav").c_str(), times, 0);
 
     const RunResult run = RunProgram(args, folders.files, folders.scratch);
@@ -485,6 +485,7 @@ TEST(ManyFilesTest, CheckNamesEveryLimitBrokenAndByHowMuch)
         // A file that cannot be measured never passes, and keeps its code alone.
         {{"text.wav", "--check", "--peak-max=0"}, CONV_BAD_SOURCE_FORMAT,
          "pelorand: text.wav: Unsupported source format. (cannot read text.wav: not a RIFF \"WAVE\" file)\n"},
+        {{"--check", "--peak-max=0"}, CONV_NO_SOURCE, "pelorand: --check: No source file.\n"},
         {{"loud.wav", "missing.wav", "text.wav", "--check"}, kExitNotAllFiles,
          "pelorand: missing.wav: Source file doesn't exist.\n"
          "pelorand: text.wav: Unsupported source format. (cannot read text.wav: not a RIFF \"WAVE\" file)\n"},
