@@ -19,19 +19,29 @@ double LowPass(double edge, int n)
     return n == 0 ? w : std::sin(std::numbers::pi * w * n) / (std::numbers::pi * n);
 }
 
+// The taps are worked out once for the whole process: the Bessel function
+// goes through lgamma, which writes the global signgam, so filters made on
+// several threads at once must not each compute them.
+const std::array<float, TelephoneBand::kLength>& BandTaps()
+{
+    static const std::array<float, TelephoneBand::kLength> taps = [] {
+        std::array<float, TelephoneBand::kLength> t{};
+        constexpr int half = static_cast<int>(TelephoneBand::kHalfLength);
+        const double norm = std::cyl_bessel_i(0.0, kKaiserBeta);
+        for (int n = -half; n <= half; ++n) {
+            const double r = static_cast<double>(n) / half;
+            const double window = std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(1 - r * r)) / norm;
+            t[static_cast<std::size_t>(n + half)] =
+                static_cast<float>((LowPass(kHighEdge, n) - LowPass(kLowEdge, n)) * window);
+        }
+        return t;
+    }();
+    return taps;
+}
+
 }  // namespace
 
-TelephoneBand::TelephoneBand()
-{
-    constexpr int half = static_cast<int>(kHalfLength);
-    const double norm = std::cyl_bessel_i(0.0, kKaiserBeta);
-    for (int n = -half; n <= half; ++n) {
-        const double r = static_cast<double>(n) / half;
-        const double window = std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(1 - r * r)) / norm;
-        m_taps[static_cast<std::size_t>(n + half)] =
-            static_cast<float>((LowPass(kHighEdge, n) - LowPass(kLowEdge, n)) * window);
-    }
-}
+TelephoneBand::TelephoneBand() : m_taps(BandTaps()) {}
 
 void TelephoneBand::Filter(const float* in, std::size_t count, float* out) const
 {
