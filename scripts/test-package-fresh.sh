@@ -43,14 +43,17 @@ version=$(dpkg-deb -f "$cli" Version)
 status=0
 start=$(date +%s)
 echo "lintian on $(basename "$cli") and $(basename "$gui")..." >&2
-# lintian refuses nothing for running as root, but says so on every run.
-if lintian --fail-on error --tag-display-limit 0 "$cli" "$gui" >"/tmp/pel-lintian.$$" 2>&1; then
-    echo "ok: lintian: no errors ($(grep -c '^W:' "/tmp/pel-lintian.$$" || true) warnings)"
+# lintian refuses nothing for running as root, but says so on every run. It
+# leaves the caches of the programs it read in its temporary folder: one of
+# our own, removed after it.
+lint=$(mktemp -d)
+if TMPDIR=$lint lintian --fail-on error --tag-display-limit 0 "$cli" "$gui" >"$lint/report" 2>&1; then
+    echo "ok: lintian: no errors ($(grep -c '^W:' "$lint/report" || true) warnings)"
 else
-    grep -v 'root privileges' "/tmp/pel-lintian.$$" >&2
+    grep -v 'root privileges' "$lint/report" >&2
     echo "FAIL: lintian found errors"; status=1
 fi
-rm -f "/tmp/pel-lintian.$$"
+rm -rf "$lint"
 
 mirror=${PEL_DEBIAN_MIRROR:-$("$root/scripts/debian-mirror.sh" bookworm)}
 
