@@ -33,6 +33,7 @@ constexpr const char* kHelpNoDisplay = "The window cannot open a display.";
 constexpr const char* kWindowPackageMissing =
     "the window is in the package pelorand-gui: apt install pelorand-gui";
 constexpr const char* kSeeHelp = "nothing was done; see pelorand --help";
+constexpr const char* kWindowOpensOne = "not opened: the window opens one file (a conversion switch takes several)";
 
 std::string ProgramName(const char* argv0)
 {
@@ -208,6 +209,14 @@ int main(int argc, char** argv)
                 PrintFileLine(stderr, program, info.m_strFileName, report.notice);
             return exitCode;
         }
+    }
+    // The window holds one sound; a further name would go unopened without a
+    // word, so none is opened and the run says which names it was given.
+    if (info.m_files.size() > 1) {
+        for (std::size_t i = 1; i < info.m_files.size(); ++i)
+            PrintFileLine(stderr, program, info.m_files[i], kWindowOpensOne);
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), kSeeHelp);
+        return CONV_NO_SOURCE;
     }
     return RunWindow(argc, argv, info);
 }

@@ -84,6 +84,27 @@ TEST(ManyFilesTest, EveryNameIsConvertedInPlace)
             << "x" << i + 1;
 }
 
+TEST(ManyFilesTest, TheWindowIsNotStartedWithNamesItWouldLeaveUnopened)
+{
+    // Without a conversion switch the names are for the window, which holds
+    // one sound: two or three names open nothing and say which were left.
+    for (const std::vector<std::string>& names : {std::vector<std::string>{"a.wav", "b.wav"},
+                                                  std::vector<std::string>{"a.wav", "b.wav", "c.wav"}}) {
+        SCOPED_TRACE(names.size());
+        CaseFolders folders;
+        for (const std::string& name : names) WriteBytes(folders.files / name, Prompt(4000));
+        const auto before = ListFiles(folders.files);
+        const RunResult run = RunProgram(names, folders.files, folders.scratch);
+        EXPECT_EQ(run.exitCode, CONV_NO_SOURCE);
+        std::string expected;
+        for (std::size_t i = 1; i < names.size(); ++i)
+            expected += "pelorand: " + names[i] +
+                        ": not opened: the window opens one file (a conversion switch takes several)\n";
+        EXPECT_EQ(run.err, expected + "pelorand: nothing was done; see pelorand --help\n");
+        EXPECT_EQ(ListFiles(folders.files), before);
+    }
+}
+
 TEST(ManyFilesTest, FoldersLandUnderTheOutputFolderAndFailuresNeverStopTheOthers)
 {
     CaseFolders folders;
