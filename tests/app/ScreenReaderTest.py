@@ -178,7 +178,19 @@ class ScreenReaderTest(unittest.TestCase):
         dialog = a11y.wait_for(lambda: next(
             (w for w in a11y.children(self.app) if a11y.name(w) not in before or a11y.role(w) != "frame"), None))
         self.assertIsNotNone(dialog, "Alt+%s, %s opened nothing" % (menu_key, item_key))
+        # Keys go to it once it has the keyboard (a busy machine takes a while).
+        self.assertTrue(a11y.wait_for(lambda: self.takes_keys(dialog)), "%s never became modal" % a11y.name(dialog))
         return dialog
+
+    @staticmethod
+    def takes_keys(window):
+        """Shown and modal: from then on the keys go to it (no window
+        manager runs here to give it the focus)."""
+        states = window.get_state_set()
+        if not (states.contains(Atspi.StateType.MODAL) and states.contains(Atspi.StateType.SHOWING)):
+            return False
+        a11y.pump(0.2)
+        return True
 
     def assertDialogManners(self, dialog):
         """A dialog, every field labelled, every button with its own mnemonic,
@@ -233,6 +245,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.wait_closed(dialog)
         message = a11y.wait_for(lambda: next((w for w in a11y.children(self.app) if a11y.role(w) == "alert"), None))
         self.assertIsNotNone(message)
+        self.assertTrue(a11y.wait_for(lambda: self.takes_keys(message)))
         self.assertDialogManners(message)
         a11y.key(a11y.RETURN)
         self.wait_closed(message)
