@@ -30,6 +30,8 @@ CLevelMeter::CLevelMeter(wxWindow* parent, wxWindowID id, const wxPoint& positio
     Bind(wxEVT_PAINT, &CLevelMeter::OnPaint, this);
     Bind(wxEVT_SIZE, &CLevelMeter::OnSize, this);
     Bind(wxEVT_TIMER, &CLevelMeter::OnClipTimer, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &CLevelMeter::OnThemeChange, this);
+    Bind(wxEVT_DPI_CHANGED, &CLevelMeter::OnThemeChange, this);
     SetAccessibleRole(this, AccessibleRole::LevelBar);
     UpdateAccessibleValue();
 }
@@ -65,6 +67,13 @@ bool CLevelMeter::Enable(bool enable)
     return changed;
 }
 
+void CLevelMeter::OnThemeChange(wxEvent& event)
+{
+    m_scale.reset();
+    Refresh();
+    event.Skip();
+}
+
 void CLevelMeter::OnClipTimer(wxTimerEvent&)
 {
     m_clipLit = false;
@@ -74,26 +83,40 @@ void CLevelMeter::OnClipTimer(wxTimerEvent&)
 void CLevelMeter::OnSize(wxSizeEvent& event)
 {
     m_drawnRows = -1;
+    m_scale.reset();
     Refresh();
     event.Skip();
 }
 
 // The numbers are drawn smaller than the window's text, and smaller still
-// where the widest of them would not fit beside the bar.
-wxFont CLevelMeter::ScaleFont() const
+// where the widest of them would not fit beside the bar. Found once for each
+// size and font; a paint only draws.
+const CLevelMeter::Scale& CLevelMeter::GetScale() const
 {
+    if (m_scale) return *m_scale;
+    wxClientDC dc(const_cast<CLevelMeter*>(this));
     wxFont font = GetFont();
     const int room = GetClientSize().x - GetBarRect().GetRight() - 1 - kGap - kMarkLength - kGap;
     double points = std::max(kSmallestFontPoints, font.GetFractionalPointSize() * 0.8);
     for (;;) {
         font.SetFractionalPointSize(points);
-        wxClientDC dc(const_cast<CLevelMeter*>(this));
         dc.SetFont(font);
         int width = 0;
         for (int db : level_scale::kScaleMarksDb) width = std::max(width, dc.GetTextExtent(MarkText(db)).x);
-        if (width <= room || points <= kSmallestFontPoints) return font;
+        if (width <= room || points <= kSmallestFontPoints) break;
         points = std::max(kSmallestFontPoints, points - 0.5);
     }
+    Scale scale;
+    scale.font = font;
+    const int x = GetBarRect().GetRight() + 1 + kGap + kMarkLength + kGap;
+    for (std::size_t i = 0; i < level_scale::kScaleMarksDb.size(); ++i) {
+        const int db = level_scale::kScaleMarksDb[i];
+        const wxSize text = dc.GetTextExtent(MarkText(db));
+        const int y = std::clamp(MarkRow(db) - text.y / 2, 0, std::max(0, GetClientSize().y - text.y));
+        scale.textRects[i] = wxRect(x, y, text.x, text.y);
+    }
+    m_scale = scale;
+    return *m_scale;
 }
 
 // The bar takes the left two fifths of the width; the
@@ -121,12 +144,9 @@ int CLevelMeter::MarkRow(int db) const
 
 wxRect CLevelMeter::MarkTextRect(int db) const
 {
-    wxClientDC dc(const_cast<CLevelMeter*>(this));
-    dc.SetFont(ScaleFont());
-    const wxSize text = dc.GetTextExtent(MarkText(db));
-    const int x = GetBarRect().GetRight() + 1 + kGap + kMarkLength + kGap;
-    const int y = std::clamp(MarkRow(db) - text.y / 2, 0, std::max(0, GetClientSize().y - text.y));
-    return {x, y, text.x, text.y};
+    const auto& marks = level_scale::kScaleMarksDb;
+    const auto at = std::find(marks.begin(), marks.end(), db);
+    return at == marks.end() ? wxRect() : GetScale().textRects[static_cast<std::size_t>(at - marks.begin())];
 }
 
 int CLevelMeter::FilledRows() const
@@ -167,15 +187,15 @@ void CLevelMeter::OnPaint(wxPaintEvent&)
     dc.DrawRectangle(clip);
 
     // The scale.
+    const Scale& scale = GetScale();
     dc.SetPen(wxPen(ink));
-    dc.SetFont(ScaleFont());
+    dc.SetFont(scale.font);
     dc.SetTextForeground(ink);
     const int markX = bar.GetRight() + 1 + kGap;
-    for (int db : level_scale::kScaleMarksDb) {
-        const int row = MarkRow(db);
+    for (std::size_t i = 0; i < level_scale::kScaleMarksDb.size(); ++i) {
+        const int row = MarkRow(level_scale::kScaleMarksDb[i]);
         dc.DrawLine(markX, row, markX + kMarkLength, row);
-        const wxRect text = MarkTextRect(db);
-        dc.DrawText(MarkText(db), text.GetPosition());
+        dc.DrawText(MarkText(level_scale::kScaleMarksDb[i]), scale.textRects[i].GetPosition());
     }
 }
 

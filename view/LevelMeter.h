@@ -8,10 +8,15 @@
 // It takes the peak control's magnitude as a gauge takes its value: a range
 // (the control's full scale) and a value within it.
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include <wx/timer.h>
+#include <wx/font.h>
 #include <wx/window.h>
+
+#include "core/LevelScale.h"
 
 class CLevelMeter : public wxWindow {
 public:
@@ -38,7 +43,13 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnClipTimer(wxTimerEvent& event);
-    wxFont ScaleFont() const;
+    void OnThemeChange(wxEvent& event);
+    // The numbers' font and where each mark's number stands.
+    struct Scale {
+        wxFont font;
+        std::array<wxRect, level_scale::kScaleMarksDb.size()> textRects;
+    };
+    const Scale& GetScale() const;
     int FilledRows() const;
     void UpdateAccessibleValue();
 
@@ -48,5 +59,6 @@ private:
     int m_drawnRows = -1;
     std::string m_accessibleName;
     std::string m_valueText;
+    mutable std::optional<Scale> m_scale;
     wxTimer m_clipTimer;
 };
