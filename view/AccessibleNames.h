@@ -6,3 +6,5 @@ inline constexpr char kPlaybackVolumeName[] = "Playback volume";
 inline constexpr char kRecordingVolumeName[] = "Recording volume";
 inline constexpr char kPlaybackLevelName[] = "Playback level";
 inline constexpr char kRecordingLevelName[] = "Recording level";
+// What a volume's number counts, read after it.
+inline constexpr char kVolumeUnit[] = "percent";

@@ -183,8 +183,8 @@ void CPelorandView::CreateForm(wxWindow* parent)
     m_progressOutPeak = FindControl<CLevelMeter>(m_form, IDC_PROGRESS_OUT_PEAK);
     m_progressInPeak = FindControl<CLevelMeter>(m_form, IDC_PROGRESS_IN_PEAK);
     m_sliderPosition = FindControl<wxSlider>(m_form, IDC_SLIDER_POSITION);
-    SetAccessibleName(m_sliderOutVolume, kPlaybackVolumeName);
-    SetAccessibleName(m_sliderInVolume, kRecordingVolumeName);
+    SetAccessibleText(m_sliderOutVolume, kPlaybackVolumeName, kVolumeUnit);
+    SetAccessibleText(m_sliderInVolume, kRecordingVolumeName, kVolumeUnit);
     SetAccessibleName(m_sliderPosition, kPositionSliderName);
     if (m_sliderPosition) SpeakPositionOf(*m_sliderPosition);
 

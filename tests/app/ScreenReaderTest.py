@@ -145,6 +145,7 @@ class ScreenReaderTest(unittest.TestCase):
         for name in ("Playback volume", "Recording volume"):
             value = self.control("slider", name)
             self.assertEqual((value.get_minimum_value(), value.get_maximum_value()), (0.0, 100.0), name)
+            self.assertEqual(value.get_description(), "percent", name)
         volume = self.control("slider", "Playback volume")
         for percent in (30, 75):
             self.assertTrue(volume.set_current_value(percent))
