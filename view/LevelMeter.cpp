@@ -12,7 +12,9 @@
 namespace {
 
 constexpr int kBorder = 1;
-constexpr int kGap = 3;          // between the bar, its marks and their numbers
+constexpr int kGap = 3;          // between the bar and the numbers, and above the bar
+// The marks are drawn inside the bar from its right edge, so that a mark
+// and the minus sign of its number never read as one dash.
 constexpr int kMarkLength = 3;
 constexpr double kSmallestFontPoints = 5.0;
 
@@ -96,7 +98,7 @@ const CLevelMeter::Scale& CLevelMeter::GetScale() const
     if (m_scale) return *m_scale;
     wxClientDC dc(const_cast<CLevelMeter*>(this));
     wxFont font = GetFont();
-    const int room = GetClientSize().x - GetBarRect().GetRight() - 1 - kGap - kMarkLength - kGap;
+    const int room = GetClientSize().x - GetBarRect().GetRight() - 1 - kGap;
     double points = std::max(kSmallestFontPoints, font.GetFractionalPointSize() * 0.8);
     for (;;) {
         font.SetFractionalPointSize(points);
@@ -108,7 +110,7 @@ const CLevelMeter::Scale& CLevelMeter::GetScale() const
     }
     Scale scale;
     scale.font = font;
-    const int x = GetBarRect().GetRight() + 1 + kGap + kMarkLength + kGap;
+    const int x = GetBarRect().GetRight() + 1 + kGap;
     for (std::size_t i = 0; i < level_scale::kScaleMarksDb.size(); ++i) {
         const int db = level_scale::kScaleMarksDb[i];
         const wxSize text = dc.GetTextExtent(MarkText(db));
@@ -191,10 +193,10 @@ void CLevelMeter::OnPaint(wxPaintEvent&)
     dc.SetPen(wxPen(ink));
     dc.SetFont(scale.font);
     dc.SetTextForeground(ink);
-    const int markX = bar.GetRight() + 1 + kGap;
+    const int markX = bar.GetRight() - kBorder - kMarkLength;
     for (std::size_t i = 0; i < level_scale::kScaleMarksDb.size(); ++i) {
         const int row = MarkRow(level_scale::kScaleMarksDb[i]);
-        dc.DrawLine(markX, row, markX + kMarkLength, row);
+        dc.DrawLine(markX, row, markX + kMarkLength, row);   // over the fill too
         dc.DrawText(MarkText(level_scale::kScaleMarksDb[i]), scale.textRects[i].GetPosition());
     }
 }

@@ -159,3 +159,31 @@ TEST(PEL_DIALOG_FIT_SUITE, TheRulerCutsNoLabelAtItsEnd)
         EXPECT_EQ(inked, 0);
     }
 }
+
+// The meters' scale under the same text: every number whole inside its
+// meter and apart from the others, however the form was fitted to the screen.
+TEST(PEL_DIALOG_FIT_SUITE, TheMetersNumbersAreWhole)
+{
+    auto& session = gui::AppSession::Get();
+    ASSERT_TRUE(session.Start());
+    session.Pump();
+    if (gui::HaveScreenCapture()) {
+        gui::ShowInCorner(session.Frame());
+        gui::CaptureClient(session.Frame(), "main-window-" + std::string(kVariant));
+    }
+    for (CLevelMeter* meter : {ViewTestAccess::InPeak(*session.View()), ViewTestAccess::OutPeak(*session.View())}) {
+        ASSERT_NE(meter, nullptr);
+        const wxRect client(wxPoint(0, 0), meter->GetClientSize());
+        wxRect above;
+        for (int db : level_scale::kScaleMarksDb) {
+            SCOPED_TRACE(db);
+            const wxRect text = meter->MarkTextRect(db);
+            EXPECT_TRUE(client.Contains(text)) << text.x << "," << text.y << " " << text.width << "x" << text.height
+                                               << " in " << client.width << "x" << client.height;
+            if (!above.IsEmpty()) {
+                EXPECT_FALSE(above.Intersects(text));
+            }
+            above = text;
+        }
+    }
+}

@@ -301,7 +301,7 @@ TEST_F(ScriptedLevelsTest, MetersShowTheirScaleInDbfsAndHoldTheClipMarkForTwoSec
         const int row = meter.MarkRow(db);
         const double share = double(row - meter.MarkRow(0)) / (meter.MarkRow(-40) - meter.MarkRow(0));
         EXPECT_NEAR(share, db / -40.0, 0.03);
-        EXPECT_TRUE(IsInk(image, bar.GetRight() + 4, row));
+        EXPECT_TRUE(IsInk(image, bar.GetRight() - 2, row));   // the mark, inside the bar's edge
         const wxRect text = meter.MarkTextRect(db);
         EXPECT_TRUE(client.Contains(text)) << text.x << "," << text.y << " " << text.width << "x" << text.height;
         int inked = 0;
