@@ -66,6 +66,8 @@ public:
         const wxString wrapped = parent ? WrapForReading(parent, text) : text;
         wxRichMessageDialog dialog(parent, wrapped, caption, wxYES_NO | wxICON_QUESTION | wxCENTRE);
         SetAccessibleRole(&dialog, AccessibleRole::Dialog);
+        // Without a Cancel button wx would take Escape for Yes.
+        dialog.SetEscapeId(wxID_NO);
         dialog.ShowCheckBox(checkLabel, checked);
         const int answer = dialog.ShowModal();
         checked = dialog.IsCheckBoxChecked();

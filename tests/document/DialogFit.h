@@ -108,26 +108,42 @@ TEST(PEL_DIALOG_FIT_SUITE, EveryDialogShowsAllItsTextsAndValues)
     CTrimSilenceDlg trim(frame, 200);
     dialog_fit::ExpectFits(trim, "trim-silence");
 
-    // The telephone offer's question, long as it gets, wraps within the screen.
+    // The telephone offer's question, long as it gets, asked by the real
+    // prompts: it wraps within the screen, and Escape answers No.
     const wxString question =
         wxString::Format(kAskTelephoneCopy, "a rather long name of a studio recording of a prompt.flac",
                          "FLAC, 48000 Hz, 24 bit, stereo") +
         "\n\nThe copy is lowered by 4.2 dB so that its loudest sample does not clip.";
-    const wxString wrapped = WrapForReading(frame, question);
-    EXPECT_NE(wrapped.Find('\n'), wxNOT_FOUND);
-    wxRichMessageDialog offer(frame, wrapped, "Pelorand", wxYES_NO | wxICON_QUESTION);
-    offer.ShowCheckBox("Limit to the telephone band");
-    // It builds its window as it starts to run: looked at from inside.
-    offer.CallAfter([&] {
+    bool stayedOpen = false;
+    wxTheApp->CallAfter([&] {
+        wxDialog* offer = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) offer = dialog;
+        ASSERT_NE(offer, nullptr);
         session.Pump();
         const wxRect screen = wxDisplay(0u).GetClientArea();
-        EXPECT_LE(offer.GetSize().x, screen.width);
-        for (const wxString& line : wxSplit(wrapped, '\n'))
-            EXPECT_LE(frame->GetTextExtent(line).x, screen.width * 2 / 3) << line;
-        if (gui::HaveScreenCapture()) gui::CaptureClient(&offer, "dialog-telephone-offer-" + std::string(kVariant));
-        offer.EndModal(wxID_NO);
+        EXPECT_LE(offer->GetSize().x, screen.width);
+        int lines = 0;
+        for (wxWindow* child : offer->GetChildren())
+            if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+                EXPECT_LE(text->GetSize().x, screen.width * 2 / 3) << text->GetLabel();
+                lines += text->GetLabel().Freq('\n') + 1;
+            }
+        EXPECT_GT(lines, 3);
+        if (gui::HaveScreenCapture()) gui::CaptureClient(offer, "dialog-telephone-offer-" + std::string(kVariant));
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(offer);
+        offer->ProcessWindowEvent(escape);
+        stayedOpen = offer->IsModal();
+        if (stayedOpen) offer->EndModal(wxID_CANCEL);
     });
-    EXPECT_EQ(offer.ShowModal(), wxID_NO);
+    SetPrompts(nullptr);
+    bool bandLimit = false;
+    const int answer = Prompts().AskWithCheckBox(question, "Limit to the telephone band", bandLimit);
+    SetPrompts(&session.prompts);
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_EQ(answer, wxNO);
 }
 
 // The waveform's ruler under the same text: a label that would run past its
