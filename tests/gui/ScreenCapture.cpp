@@ -52,4 +52,10 @@ long DifferingPixels(const wxImage& a, const wxImage& b)
     return differing;
 }
 
+int ColourDistance(const wxImage& image, int x, int y, const wxColour& c)
+{
+    return std::abs(image.GetRed(x, y) - c.Red()) + std::abs(image.GetGreen(x, y) - c.Green()) +
+           std::abs(image.GetBlue(x, y) - c.Blue());
+}
+
 }  // namespace gui

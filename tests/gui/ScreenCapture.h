@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include <wx/colour.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
@@ -22,5 +23,8 @@ void ShowInCorner(wxWindow* frame);
 wxImage CaptureClient(wxWindow* window, const std::string& name, wxRect part = wxRect(), bool settle = true);
 // How many pixels differ between two pictures of one size (all, when the sizes differ).
 long DifferingPixels(const wxImage& a, const wxImage& b);
+// How far the pixel at (x, y) is from colour `c`: the sum of the three
+// channels' differences.
+int ColourDistance(const wxImage& image, int x, int y, const wxColour& c);
 
 }  // namespace gui

@@ -31,12 +31,6 @@ fs::path WriteSilence(const fs::path& path, double seconds)
     return path;
 }
 
-int Distance(const wxImage& image, int x, int y, const wxColour& c)
-{
-    return std::abs(image.GetRed(x, y) - c.Red()) + std::abs(image.GetGreen(x, y) - c.Green()) +
-           std::abs(image.GetBlue(x, y) - c.Blue());
-}
-
 class SelectionTest : public gui::AppTest {
 protected:
     CWaveformView& Wave() { return *View().GetWaveform(); }
@@ -109,12 +103,12 @@ TEST_F(SelectionTest, ADragDrawsABandFromThePressToThePointer)
     const int y = image.GetHeight() / 4;   // away from the centre line
     const wxColour background(image.GetRed(2, y), image.GetGreen(2, y), image.GetBlue(2, y));
     const wxColour band(image.GetRed(from + 5, y), image.GetGreen(from + 5, y), image.GetBlue(from + 5, y));
-    EXPECT_GT(Distance(image, from + 5, y, background), 40) << "the band stands out";
+    EXPECT_GT(gui::ColourDistance(image, from + 5, y, background), 40) << "the band stands out";
     for (int x = 0; x < width; ++x) {
         const bool inside = x >= from && x <= to;
         // The position line stands at the press: it is neither colour.
         if (x == Wave().XOf(static_cast<std::uint32_t>(Slider().GetValue()))) continue;
-        ASSERT_LT(Distance(image, x, y, inside ? band : background), 10) << "column " << x;
+        ASSERT_LT(gui::ColourDistance(image, x, y, inside ? band : background), 10) << "column " << x;
     }
 
     // A drag to the left starts the band at the pointer.

@@ -51,12 +51,6 @@ fs::path WriteSamples(const fs::path& path, const std::vector<std::int16_t>& sam
     return path;
 }
 
-int Distance(const wxImage& image, int x, int y, const wxColour& c)
-{
-    return std::abs(image.GetRed(x, y) - c.Red()) + std::abs(image.GetGreen(x, y) - c.Green()) +
-           std::abs(image.GetBlue(x, y) - c.Blue());
-}
-
 wxColour PixelAt(const wxImage& image, int x, int y)
 {
     return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
@@ -120,19 +114,19 @@ TEST_F(WaveformTest, DrawsTheSamplesWhereTheyAreAndThePositionLineAtItsPixel)
         ASSERT_LT(onset, 2 * width / 3);
         const wxColour background = PixelAt(image, 2, 1);
         const wxColour centre = PixelAt(image, 2, YOf(0));
-        EXPECT_GT(Distance(image, 2, YOf(0), background), 30) << "the centre line";
+        EXPECT_GT(gui::ColourDistance(image, 2, YOf(0), background), 30) << "the centre line";
         for (int x = 3; x < width - 3; x += 7) {
             if (std::abs(x - onset) <= 2) continue;
             const bool loud = x > onset;
             SCOPED_TRACE(x);
             // Half way to the level: drawn only where the sound is.
-            EXPECT_EQ(Distance(image, x, YOf(level / 2), background) > 30, loud);
-            EXPECT_EQ(Distance(image, x, YOf(-level / 2), background) > 30, loud);
+            EXPECT_EQ(gui::ColourDistance(image, x, YOf(level / 2), background) > 30, loud);
+            EXPECT_EQ(gui::ColourDistance(image, x, YOf(-level / 2), background) > 30, loud);
             // Past the level (with a pixel for rounding): nothing.
-            EXPECT_LT(Distance(image, x, YOf(level * 1.15), background), 30);
-            EXPECT_LT(Distance(image, x, YOf(-level * 1.15), background), 30);
+            EXPECT_LT(gui::ColourDistance(image, x, YOf(level * 1.15), background), 30);
+            EXPECT_LT(gui::ColourDistance(image, x, YOf(-level * 1.15), background), 30);
             if (!loud) {
-                EXPECT_LT(Distance(image, x, YOf(0), centre), 30);
+                EXPECT_LT(gui::ColourDistance(image, x, YOf(0), centre), 30);
             }
         }
     }
@@ -145,9 +139,9 @@ TEST_F(WaveformTest, DrawsTheSamplesWhereTheyAreAndThePositionLineAtItsPixel)
     EXPECT_EQ(x, Wave().GetWaveArea().width / 4);
     const wxImage image = Shot("waveform-position");
     const wxColour background = PixelAt(image, 2, 1);
-    EXPECT_GT(Distance(image, x, YOf(level / 2), background), 100);
-    EXPECT_LT(Distance(image, x - 3, YOf(level / 2), background), 30);
-    EXPECT_LT(Distance(image, x + 3, YOf(level / 2), background), 30);
+    EXPECT_GT(gui::ColourDistance(image, x, YOf(level / 2), background), 100);
+    EXPECT_LT(gui::ColourDistance(image, x - 3, YOf(level / 2), background), 30);
+    EXPECT_LT(gui::ColourDistance(image, x + 3, YOf(level / 2), background), 30);
 }
 
 // A click and a drag of the slider to the same place leave the same state
@@ -269,9 +263,9 @@ TEST_F(WaveformTest, ZoomsFromTheWholeSoundDownToSingleSamplesAroundThePointer)
         const wxColour background = PixelAt(image, 2, 1);
         int up = 0, down = 0;
         for (int col = 0; col < image.GetWidth(); ++col) {
-            const bool high = Distance(image, col, YOf(8000), background) > 30;
-            const bool low = Distance(image, col, YOf(-8000), background) > 30;
-            const bool between = Distance(image, col, YOf(4000), background) > 30;
+            const bool high = gui::ColourDistance(image, col, YOf(8000), background) > 30;
+            const bool low = gui::ColourDistance(image, col, YOf(-8000), background) > 30;
+            const bool between = gui::ColourDistance(image, col, YOf(4000), background) > 30;
             up += high && !low && !between;
             down += low && !high && !between;
         }
