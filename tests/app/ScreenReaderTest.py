@@ -75,8 +75,9 @@ class ScreenReaderTest(unittest.TestCase):
         cls.program = a11y.Program(PROGRAM, [cls.sound], cls.folder)
         cls.app = cls.program.find()
         if cls.app is None:
+            fate = cls.program.fate()
             cls.tearDownClass()
-            raise RuntimeError("the program did not appear on the accessibility bus")
+            raise RuntimeError("the program did not appear on the accessibility bus (%s)" % fate)
         cls.frame = a11y.wait_for(lambda: a11y.find_one(cls.app, a11y.by_role_name("frame")))
         cls.status = a11y.wait_for(lambda: a11y.find_one(cls.frame, a11y.by_role_name("status bar")))
         # No window manager runs here: the pointer over the window gives it

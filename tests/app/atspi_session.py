@@ -91,6 +91,21 @@ class AccessibilityBus:
              "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"], capture_output=True, text=True).stdout)
         if not ready:
             raise RuntimeError("the accessibility bus did not start")
+        # The registry, which lists the programs, is started by the
+        # accessibility bus when it is first asked; a program whose bridge
+        # asks before it answers (a busy machine) may never be listed. Ask
+        # it first, and go on once it answers.
+        reply = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                                "/org/a11y/bus", "org.a11y.Bus.GetAddress"], capture_output=True, text=True)
+        address = reply.stdout.strip()
+        if reply.returncode != 0 or not address:
+            raise RuntimeError("the accessibility bus has no address: " + reply.stderr.strip())
+        registry = wait_for(lambda: subprocess.run(
+            ["dbus-send", "--bus=" + address, "--print-reply", "--reply-timeout=5000",
+             "--dest=org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+             "org.freedesktop.DBus.Peer.Ping"], capture_output=True).returncode == 0, timeout=30.0)
+        if not registry:
+            raise RuntimeError("the accessibility registry did not answer")
         Atspi.init()
 
     def stop(self):
@@ -131,6 +146,12 @@ class Program:
             return None
         self.application = wait_for(look, timeout)
         return self.application
+
+    def fate(self):
+        """What became of the program, for a message: running, or its exit status and standard error."""
+        code = self.process.poll()
+        state = "still running" if code is None else "ended with status %d" % code
+        return "%s; its standard error: %r" % (state, self.errors()[-2000:])
 
     def errors(self):
         self.log.flush()
