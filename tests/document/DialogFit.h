@@ -97,6 +97,7 @@ TEST(PEL_DIALOG_FIT_SUITE, EveryDialogShowsAllItsTextsAndValues)
     level.activity = 0.871;
     level.longTermLevel = -28.9;
     level.peak = -3.2;
+    level.maxMagnitude = 22629;   // the peak's sample, so the highest level reads as a real one does
     CSpeechLevelDlg speech(frame, level, "-26");
     dialog_fit::ExpectFits(speech, "speech-level");
 
