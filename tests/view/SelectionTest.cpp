@@ -7,40 +7,28 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include <wx/uiaction.h>
 
 #include "core/Block.h"
 #include "core/SoundFiles.h"
 #include "tests/gui/ScreenCapture.h"
-#include "tests/record/EditTestSupport.h"
+#include "tests/view/WaveformFixture.h"
 #include "view/TimeText.h"
 #include "document/AccessibleText.h"
 
-using namespace edit_test;
+using namespace waveform_test;
 
 namespace {
 
 fs::path WriteSilence(const fs::path& path, double seconds)
 {
-    std::optional<Block> block = Block::Allocate(static_cast<std::size_t>(seconds * kRate) * 2);
-    EXPECT_TRUE(block);
-    std::fill(block->bytes().begin(), block->bytes().end(), std::uint8_t{0});
-    fs::create_directories(path.parent_path());
-    EXPECT_NE(WriteWaveFile(path.string(), WAVE_FORMAT_PCM, *block), 0);
-    return path;
+    return WriteSamples(path, std::vector<std::int16_t>(static_cast<std::size_t>(seconds * kRate), 0));
 }
 
-class SelectionTest : public gui::AppTest {
+class SelectionTest : public WaveformWindowTest {
 protected:
-    CWaveformView& Wave() { return *View().GetWaveform(); }
-    wxSlider& Slider() { return *ViewTestAccess::PositionSlider(View()); }
-
-    void OpenSound(const fs::path& path)
-    {
-        Open(session, path);
-        ASSERT_TRUE(session.WaitFor([&] { return Wave().IsSummaryReady(); }));
-    }
     wxPoint Screen(int x) const
     {
         auto& wave = *const_cast<SelectionTest*>(this)->View().GetWaveform();

@@ -17,11 +17,11 @@
 #include "core/G711.h"
 #include "core/SoundFiles.h"
 #include "tests/gui/ScreenCapture.h"
-#include "tests/record/EditTestSupport.h"
+#include "tests/view/WaveformFixture.h"
 #include "view/TimeText.h"
 #include "document/AccessibleText.h"
 
-using namespace edit_test;
+using namespace waveform_test;
 
 namespace {
 
@@ -33,39 +33,13 @@ std::vector<std::int16_t> SilenceThenSquare(std::int16_t level)
     return s;
 }
 
-fs::path WriteSamples(const fs::path& path, const std::vector<std::int16_t>& samples, int tag = WAVE_FORMAT_PCM)
-{
-    const std::size_t width = tag == WAVE_FORMAT_PCM ? 2 : 1;
-    std::optional<Block> block = Block::Allocate(samples.size() * width);
-    EXPECT_TRUE(block);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (tag == WAVE_FORMAT_PCM) {
-            (*block)[2 * i] = static_cast<std::uint8_t>(samples[i] & 0xFF);
-            (*block)[2 * i + 1] = static_cast<std::uint8_t>((samples[i] >> 8) & 0xFF);
-        } else {
-            (*block)[i] = tag == WAVE_FORMAT_ALAW ? LinearToALaw(samples[i]) : LinearToMuLaw(samples[i]);
-        }
-    }
-    fs::create_directories(path.parent_path());
-    EXPECT_NE(WriteWaveFile(path.string(), tag, *block), 0);
-    return path;
-}
-
 wxColour PixelAt(const wxImage& image, int x, int y)
 {
     return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
 }
 
-class WaveformTest : public gui::AppTest {
+class WaveformTest : public WaveformWindowTest {
 protected:
-    CWaveformView& Wave() { return *View().GetWaveform(); }
-    wxSlider& Slider() { return *ViewTestAccess::PositionSlider(View()); }
-
-    void OpenSound(const fs::path& path)
-    {
-        Open(session, path);
-        ASSERT_TRUE(session.WaitFor([&] { return Wave().IsSummaryReady(); }));
-    }
     // The wave area as it is on the screen.
     wxImage Shot(const std::string& name)
     {
